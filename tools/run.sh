@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Orvim and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+cmake -S . -B build -G Ninja
+cmake --build build --target orvim
+exec ./build/app/orvim "$@"

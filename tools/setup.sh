@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Orvim needs.
+# Packages already present are skipped; apt-get runs through sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake pkg-config ninja-build
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # speech: engine, model, capture, noise suppression
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  libpulse-dev libspeexdsp-dev
+  # fonts the window's look-alikes come from
+  fonts-liberation fonts-comic-neue fonts-dejavu-core
+  # headless and real-window tests
+  xvfb xdotool imagemagick x11-utils
+  # speech test audio
+  pocketsphinx-testdata espeak-ng flite festival sox
+  # packaging
+  dpkg-dev file
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
