@@ -1,0 +1,252 @@
+#include "calculator/Calculator.h"
+
+#include "calculator/NumberText.h"
+#include "platform/core/OrvimError.h"
+
+#include <cmath>
+#include <optional>
+
+namespace orvim {
+
+namespace {
+
+// The operator's result, or nullopt when o is no operator. Finiteness is
+// checked by the caller.
+std::optional<double> compute(double a, std::int16_t o, double b) {
+  switch (static_cast<KeypadCommand>(o)) {
+    case KeypadCommand::Plus: return a + b;
+    case KeypadCommand::Minus: return a - b;
+    case KeypadCommand::Times: return a * b;
+    case KeypadCommand::Divide: return a / b;  // x / 0 and 0 / 0 are not finite
+    case KeypadCommand::Power: return std::pow(a, b);  // pow(x, 0) is 1, pow(0, 0) too
+    case KeypadCommand::Digit0:
+    case KeypadCommand::Digit1:
+    case KeypadCommand::Digit2:
+    case KeypadCommand::Digit3:
+    case KeypadCommand::Digit4:
+    case KeypadCommand::Digit5:
+    case KeypadCommand::Digit6:
+    case KeypadCommand::Digit7:
+    case KeypadCommand::Digit8:
+    case KeypadCommand::Digit9:
+    case KeypadCommand::Equals:
+    case KeypadCommand::AllClear:
+    case KeypadCommand::Percent:
+    case KeypadCommand::ChangeSign:
+    case KeypadCommand::Delete:
+    case KeypadCommand::Point:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Calculator::init() { m_state = CalculatorState{}; }
+
+std::string Calculator::getop() const {
+  switch (static_cast<KeypadCommand>(m_state.pendingOp)) {
+    case KeypadCommand::Plus: return "+";
+    case KeypadCommand::Minus: return "-";
+    case KeypadCommand::Times: return "*";
+    case KeypadCommand::Divide: return "/";
+    case KeypadCommand::Power: return "^";
+    case KeypadCommand::Digit0:
+    case KeypadCommand::Digit1:
+    case KeypadCommand::Digit2:
+    case KeypadCommand::Digit3:
+    case KeypadCommand::Digit4:
+    case KeypadCommand::Digit5:
+    case KeypadCommand::Digit6:
+    case KeypadCommand::Digit7:
+    case KeypadCommand::Digit8:
+    case KeypadCommand::Digit9:
+    case KeypadCommand::Equals:
+    case KeypadCommand::AllClear:
+    case KeypadCommand::Percent:
+    case KeypadCommand::ChangeSign:
+    case KeypadCommand::Delete:
+    case KeypadCommand::Point:
+      break;
+  }
+  return {};
+}
+
+std::string Calculator::getRealVal(const std::string& s) const {
+  const std::optional<double> v = textToNumber(s);
+  if (!v) throw OrvimError(ErrorNumber::TypeMismatch);
+  if (*v == 0) return s;  // "0", "0." and "-0." keep whatever sign they show
+  if (m_state.signPositive) return *v < 0 ? s.substr(1) : s;
+  return *v > 0 ? "-" + s : s;
+}
+
+std::string Calculator::getResult(const std::string& l, std::int16_t o, const std::string& r) {
+  const std::optional<double> a = textToNumber(l);
+  const std::optional<double> b = textToNumber(r);
+  if (a && b) {
+    const std::optional<double> result = compute(*a, o, *b);
+    if (result && std::isfinite(*result)) return numberToText(*result);
+  }
+  init();
+  return "0";
+}
+
+void Calculator::dispatchCommand(KeypadCommand command) {
+  switch (command) {
+    case KeypadCommand::Digit0:
+    case KeypadCommand::Digit1:
+    case KeypadCommand::Digit2:
+    case KeypadCommand::Digit3:
+    case KeypadCommand::Digit4:
+    case KeypadCommand::Digit5:
+    case KeypadCommand::Digit6:
+    case KeypadCommand::Digit7:
+    case KeypadCommand::Digit8:
+    case KeypadCommand::Digit9:
+      pressDigit(command);
+      break;
+    case KeypadCommand::Plus:
+    case KeypadCommand::Minus:
+    case KeypadCommand::Times:
+    case KeypadCommand::Divide:
+    case KeypadCommand::Power:
+      pressOperator(command);
+      break;
+    case KeypadCommand::Equals:
+      pressEquals();
+      break;
+    case KeypadCommand::AllClear:
+      init();
+      m_displays.tResult = "0";
+      break;
+    case KeypadCommand::Percent:
+      pressPercent();
+      break;
+    case KeypadCommand::ChangeSign:
+      pressChangeSign();
+      break;
+    case KeypadCommand::Delete:
+      pressDelete();
+      break;
+    case KeypadCommand::Point:
+      pressPoint();
+      break;
+  }
+  m_displays.tval0 = m_state.firstOperand;
+  m_displays.tval1 = m_state.secondOperand;
+  m_displays.toper = getop();
+}
+
+// "0" 7 gives "7": a lone "0" is replaced, not extended. A shown result is
+// dropped, not taken: firstOperand is already "0" after a computing "=".
+void Calculator::pressDigit(KeypadCommand digit) {
+  m_state.resultShown = false;
+  std::string& operand = target();
+  const char d = static_cast<char>('0' + static_cast<int>(digit));
+  std::string typed = operand == "0" ? std::string(1, d) : operand + d;
+  try {
+    operand = getRealVal(typed);
+  } catch (const OrvimError&) {
+    // The digit would make the operand no number (past the double range, or
+    // behind "1E+15."): it is refused and the operand keeps its text.
+    m_displays.tResult = operand;
+    return;
+  }
+  m_displays.tResult = operand;
+  if (m_state.editingSecond) m_state.secondEntered = true;
+}
+
+// "5 + * 3 =" gives 15: an operator before any digit of the second operand
+// replaces the first. "2 + 3 *" shows 5: with a second operand entered, the
+// pending calculation completes first, from left to right.
+void Calculator::pressOperator(KeypadCommand op) {
+  m_state.signPositive = true;
+  takeShownResult();
+  if (m_state.editingSecond && m_state.secondEntered) {
+    // On failure getResult has reset the state and returned "0", which leaves
+    // operands "0" with the new operator pending.
+    m_state.firstOperand = getResult(m_state.firstOperand, m_state.pendingOp, m_state.secondOperand);
+    m_state.secondEntered = false;
+    m_state.secondOperand = "0";
+  }
+  m_state.editingSecond = true;
+  m_state.pendingOp = static_cast<std::int16_t>(op);
+  m_displays.tResult = m_state.firstOperand;
+}
+
+// "12 + 3 =" shows 15 with both operands reset. "=" without a pending operator
+// changes only the flags: "5 = * *" completes 5 * 0, whereas "5 * *" shows 5.
+void Calculator::pressEquals() {
+  m_state.resultShown = false;
+  m_state.secondEntered = true;
+  if (m_state.editingSecond && m_state.pendingOp != 0) {
+    m_displays.tResult = getResult(m_state.firstOperand, m_state.pendingOp, m_state.secondOperand);
+    init();
+    m_state.resultShown = true;
+  }
+}
+
+// "200 + 10 % =" gives 200.1: the operand being edited alone is scaled.
+void Calculator::pressPercent() {
+  takeShownResult();
+  std::string& operand = target();
+  const std::optional<double> v = textToNumber(operand);
+  if (!v) {
+    // "-" %, "1E+" %: a calculation on no number fails like "=" would.
+    init();
+    m_displays.tResult = "0";
+    return;
+  }
+  operand = numberToText(*v * 0.01);
+  m_displays.tResult = operand;
+}
+
+// "-/+" on "0" shows "0" still, but the next digit comes out negative.
+void Calculator::pressChangeSign() {
+  m_state.signPositive = !m_state.signPositive;
+  if (m_state.resultShown) {
+    m_state.firstOperand = m_displays.tResult;
+    m_state.resultShown = false;
+  }
+  std::string& operand = target();
+  try {
+    operand = getRealVal(operand);
+  } catch (const OrvimError&) {
+    // "-", "-." or "1E+" keep their text; the flipped flag signs the next digit.
+  }
+  m_displays.tResult = operand;
+}
+
+// "-5" del gives "-"; a one-character text gives "0".
+void Calculator::pressDelete() {
+  takeShownResult();
+  std::string& operand = target();
+  if (operand.size() == 1) {
+    operand = "0";
+  } else {
+    operand.pop_back();
+  }
+  m_displays.tResult = operand;
+}
+
+// "0" . gives "0."; a text that holds a point already is left alone and the
+// main display not written.
+void Calculator::pressPoint() {
+  takeShownResult();
+  std::string& operand = target();
+  if (operand.find('.') != std::string::npos) return;
+  operand += '.';
+  m_displays.tResult = operand;
+}
+
+void Calculator::takeShownResult() {
+  if (!m_state.resultShown) return;
+  m_state.firstOperand = m_displays.tResult;
+  m_state.resultShown = false;
+}
+
+std::string& Calculator::target() {
+  return m_state.editingSecond ? m_state.secondOperand : m_state.firstOperand;
+}
+
+}  // namespace orvim
