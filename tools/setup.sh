@@ -14,7 +14,7 @@ PACKAGES=(
   # fonts the window's look-alikes come from
   fonts-liberation fonts-comic-neue fonts-dejavu-core
   # headless and real-window tests
-  xvfb xdotool imagemagick x11-utils
+  xvfb xauth xdotool xclip imagemagick x11-utils
   # speech test audio
   pocketsphinx-testdata espeak-ng flite festival sox
   # packaging

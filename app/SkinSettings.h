@@ -1,0 +1,28 @@
+#pragma once
+// The skin palette's stored form and the main window's band edges: load at
+// start-up, save on request, and the three band edges of a window width.
+// Stored under the application "Orvim", sections skin0 to skin3, keys r, g, b,
+// values the decimal texts of the components.
+
+#include "gradient/SkinPalette.h"
+#include "platform/core/SettingsStore.h"
+
+#include <cstdint>
+
+namespace orvim {
+
+// Reads the twelve entries over the palette's current values: an empty or
+// missing entry keeps the component, any other text gives its leading-number
+// value rounded to 16 bits (ties to even). A value outside 16 bits raises the
+// overflow error at that entry; the entries before it are kept.
+void loadSkinSettings(SettingsStore& store, SkinPalette& palette);
+
+// Writes all twelve entries in one atomic write. Raises OrvimError, leaving
+// the stored file as it was, when the store refuses.
+void saveSkinSettings(SettingsStore& store, const SkinPalette& palette);
+
+// The band edges of a window widthTwips wide: half, five sixths and the full
+// width, in twips ("5400" gives 2700, 4500, 5400).
+void skinBandEdges(double widthTwips, std::int16_t& mid1, std::int16_t& mid2, std::int16_t& mid3);
+
+}  // namespace orvim

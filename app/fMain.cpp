@@ -1,0 +1,290 @@
+#include "app/fMain.h"
+
+#include "app/KeyboardMap.h"
+#include "app/SkinSettings.h"
+#include "calculator/Keypad.h"
+#include "platform/DisplayBox.h"
+#include "platform/DragStrip.h"
+#include "platform/Desktop.h"
+#include "platform/Label.h"
+#include "platform/Shape.h"
+#include "platform/core/SysColors.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace orvim {
+
+namespace {
+
+constexpr float kWidthTwips = 5400;
+constexpr float kHeightTwips = 6885;
+
+const QColor kDisplayBackground(255, 255, 192);
+const QColor kDarkGrey(64, 64, 64);
+const QColor kGrey(128, 128, 128);
+const QColor kRestingGreen(0, 132, 0);
+const QColor kLitGreen(132, 255, 0);
+
+QColor toQColor(ColorValue c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+
+QFont windowFont() { return makeFont(QStringLiteral("MS Sans Serif"), 9.75, false); }
+
+// Arrow pairs: place, size and direction, in the order of the Arrow enum.
+struct ArrowPlace {
+  Arrow arrow;
+  const char* name;
+  double left, top, width, height;
+  ArrowImage::Direction direction;
+};
+constexpr std::array<ArrowPlace, kArrowCount> kArrowPlaces{{
+    {Arrow::Out, "cmdOut", 5160, 2160, 165, 300, ArrowImage::Direction::Right},
+    {Arrow::In, "cmdIn", 5160, 2400, 165, 300, ArrowImage::Direction::Left},
+    {Arrow::LOut, "cmdLOut", 120, 2160, 165, 300, ArrowImage::Direction::Left},
+    {Arrow::LIn, "cmdLIn", 120, 2400, 165, 300, ArrowImage::Direction::Right},
+    {Arrow::BOut, "cmdBOut", 2445, 6600, 300, 165, ArrowImage::Direction::Down},
+    {Arrow::BIn, "cmdBIn", 2685, 6600, 300, 165, ArrowImage::Direction::Up},
+    {Arrow::TOut, "cmdTOut", 2685, 120, 300, 165, ArrowImage::Direction::Up},
+    {Arrow::TIn, "cmdTIn", 2445, 120, 300, 165, ArrowImage::Direction::Down},
+}};
+
+const char* const kStartupErrorText = "Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: ";
+
+}  // namespace
+
+fMain::fMain(TwipsScale scale, MainServices services)
+    : Form(scale, Form::Kind::Main, QStringLiteral("Voice-Driven Calculator")),
+      m_services(std::move(services)),
+      m_gradient(m_services.messageBox) {
+  setObjectName(QStringLiteral("fMain"));
+  setAccessibleName(QStringLiteral("Voice-Driven Calculator"));
+  setFont(windowFont());
+  setSizeTwips(kWidthTwips, kHeightTwips);
+  createControls();
+  // Typing works wherever the focus is inside this window.
+  qApp->installEventFilter(this);
+  Timer1.setInterval(1000);
+  connect(&Timer1, &QTimer::timeout, this, &fMain::showDateTime);
+}
+
+fMain::~fMain() { qApp->removeEventFilter(this); }
+
+void fMain::createControls() {
+  const QFont bold825 = makeFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+  const QFont bold975 = makeFont(QStringLiteral("MS Sans Serif"), 9.75, true);
+
+  // Arrows first, so that every other control lies above them.
+  for (const ArrowPlace& place : kArrowPlaces) {
+    for (int index = 0; index < 2; ++index) {
+      auto* image = new ArrowImage(place.direction, index == 0 ? kRestingGreen : kLitGreen, this);
+      image->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(place.name)).arg(index));
+      image->setAccessibleName(QLatin1String(place.name));
+      placeTwips(image, place.left, place.top, place.width, place.height);
+      arrows[place.arrow][index] = image;
+    }
+  }
+
+  const auto makeShape = [this](Shape::Kind kind, const char* name, double l, double t, double w, double h) {
+    auto* shape = new Shape(kind, kGrey, kind == Shape::Kind::Circle ? 2 : 1, this);
+    shape->setObjectName(QLatin1String(name));
+    placeTwips(shape, l, t, w, h);
+    return shape;
+  };
+  const auto makeLabel = [this](const char* name, const QString& text, const QFont& font, const QColor& color,
+                                double l, double t) {
+    auto* label = new Label(text, font, this);
+    label->setObjectName(QLatin1String(name));
+    label->setTextColor(color);
+    moveTwips(label, l, t);
+    return label;
+  };
+
+  Shape2 = makeShape(Shape::Kind::Circle, "Shape2", 270, 315, 315, 315);
+  labelToggle = makeLabel("labelToggle", QStringLiteral("T"), bold825, kDarkGrey, 360, 390);
+  labelToggle->setAccessibleName(QStringLiteral("Toggle skin trays"));
+  Shape3 = makeShape(Shape::Kind::Circle, "Shape3", 645, 315, 315, 315);
+  labelSave = makeLabel("labelSave", QStringLiteral("S"), bold825, kDarkGrey, 735, 390);
+  labelSave->setAccessibleName(QStringLiteral("Save skin colours"));
+
+  // The three grip lines lie under the drag strip.
+  Line1[2] = makeShape(Shape::Kind::HorizontalLine, "Line1(2)", 1080, 330, 3585, 15);
+  Line1[0] = makeShape(Shape::Kind::HorizontalLine, "Line1(0)", 1080, 450, 3585, 15);
+  Line1[1] = makeShape(Shape::Kind::HorizontalLine, "Line1(1)", 1080, 570, 3585, 15);
+  Image2 = new DragStrip(this);
+  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->setAccessibleName(QStringLiteral("Move the window"));
+  placeTwips(Image2, 1065, 330, 3645, 360);
+
+  Shape1 = makeShape(Shape::Kind::Circle, "Shape1", 4785, 330, 315, 315);
+  labelExit = makeLabel("labelExit", QStringLiteral("X"), bold825, kDarkGrey, 4890, 390);
+  labelExit->setAccessibleName(QStringLiteral("Exit"));
+
+  tResult = new DisplayBox(QStringLiteral("0"), makeFont(QStringLiteral("MS Sans Serif"), 24, false), Qt::AlignRight,
+                           DisplayBox::Border::Single, kDisplayBackground, this);
+  tResult->setObjectName(QStringLiteral("tResult"));
+  tResult->setAccessibleName(QStringLiteral("Result"));
+  placeTwips(tResult, 210, 795, 4935, 675);
+  const QFont operandFont = makeFont(QStringLiteral("MS Sans Serif"), 12, false);
+  tval[0] = new DisplayBox(QStringLiteral("0"), operandFont, Qt::AlignHCenter, DisplayBox::Border::None,
+                           kDisplayBackground, this);
+  tval[0]->setObjectName(QStringLiteral("tval(0)"));
+  tval[0]->setAccessibleName(QStringLiteral("First operand"));
+  placeTwips(tval[0], 210, 1635, 1935, 405);
+  toper = new DisplayBox(QString(), windowFont(), Qt::AlignHCenter, DisplayBox::Border::None, kDisplayBackground, this);
+  toper->setObjectName(QStringLiteral("toper"));
+  toper->setAccessibleName(QStringLiteral("Operator"));
+  placeTwips(toper, 2370, 1635, 615, 405);
+  tval[1] = new DisplayBox(QStringLiteral("0"), operandFont, Qt::AlignHCenter, DisplayBox::Border::None,
+                           kDisplayBackground, this);
+  tval[1]->setObjectName(QStringLiteral("tval(1)"));
+  tval[1]->setAccessibleName(QStringLiteral("Second operand"));
+  placeTwips(tval[1], 3210, 1635, 1935, 405);
+
+  labelSwitch = makeLabel("labelSwitch", QStringLiteral("Stop Voice Recognition"), bold975, Qt::white, 2325, 2115);
+  labelSwitch->setAccessibleName(QStringLiteral("Voice recognition switch"));
+
+  Label1 = new Label(QString(), makeFont(QStringLiteral("Comic Sans MS"), 12, true), this, Label::Sizing::Fixed);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setAccessibleName(QStringLiteral("Date and time"));
+  Label1->setAlignment(Qt::AlignCenter);
+  Label1->setTextColor(toQColor(GetSysColor(24)));
+  placeTwips(Label1, 1560, 2490, 3495, 375);
+
+  createKeypad();
+
+  labelStatus = makeLabel("labelStatus", QStringLiteral("Ready to roll."), bold975, Qt::white, 465, 5970);
+  labelStatus->setAccessibleName(QStringLiteral("Status"));
+
+  connect(labelExit, &Label::clicked, this, &fMain::exitProgram);
+  connect(labelSave, &Label::clicked, this, &fMain::saveColors);
+}
+
+void fMain::createKeypad() {
+  const QFont keyFont = makeFont(QStringLiteral("MS Sans Serif"), 18, false);
+  for (const KeypadKey& key : kKeypad) {
+    const int index = static_cast<int>(key.command);
+    auto* button = new QPushButton(QString::fromUtf8(key.caption.data(), static_cast<qsizetype>(key.caption.size())), this);
+    button->setObjectName(QStringLiteral("Command1(%1)").arg(index));
+    button->setAccessibleName(QString::fromUtf8(key.caption.data(), static_cast<qsizetype>(key.caption.size())));
+    button->setFont(keyFont);
+    button->setFocusPolicy(Qt::ClickFocus);
+    placeTwips(button, key.left, key.top, 1095, 495);
+    connect(button, &QPushButton::clicked, this, [this, command = key.command] { dispatchCommand(command); });
+    Command1[index] = button;
+  }
+}
+
+void fMain::startUp() {
+  Load();
+  showDateTime();
+  m_calculator.init();
+  centreOnScreen();
+  show();
+}
+
+void fMain::Load() {
+  Shape1->raise();
+  // The trays stay usable even when loading stops early.
+  SlideStep = 60;
+  try {
+    GrammarLoaded = false;
+    // Shaping of the window, the displays and the buttons joins here.
+    loadSkinPalette();
+    paintSkin();
+    arrows.rest();
+    // The tray-open flags start false with the tray dock.
+    SlideStep = 60;
+    // Voice input starts here.
+  } catch (const OrvimError& error) {
+    startupErrorReport(error);
+  }
+  Timer1.start();
+}
+
+void fMain::startupErrorReport(const OrvimError& error) {
+  m_services.messageBox.show(kStartupErrorText + error.messageText(), MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void fMain::showDateTime() { Label1->setText(generalDateTimeText()); }
+
+void fMain::centreOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QPoint corner = area.center() - QPoint(width() / 2, height() / 2);
+  setPositionTwips(static_cast<float>(scale().toTwipsX(corner.x())), static_cast<float>(scale().toTwipsY(corner.y())));
+}
+
+void fMain::dispatchCommand(KeypadCommand command) {
+  m_calculator.dispatchCommand(command);
+  writeDisplays();
+}
+
+void fMain::writeDisplays() {
+  const DisplayTexts& texts = m_calculator.displays();
+  tResult->setText(QString::fromStdString(texts.tResult));
+  tval[0]->setText(QString::fromStdString(texts.tval0));
+  tval[1]->setText(QString::fromStdString(texts.tval1));
+  toper->setText(QString::fromStdString(texts.toper));
+}
+
+void fMain::exitProgram() {
+  qApp->removeEventFilter(this);
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (QWidget* window : windows) {
+    if (window != this) window->close();
+  }
+  close();
+  m_services.endProgram();
+}
+
+void fMain::loadSkinPalette() {
+  m_palette.setDefaults();
+  loadSkinSettings(m_services.settings, m_palette);
+}
+
+void fMain::paintSkin() {
+  std::int16_t mid1 = 0, mid2 = 0, mid3 = 0;
+  skinBandEdges(widthTwips(), mid1, mid2, mid3);
+  m_gradient.MetalCylander(m_palette.stopColor(0), m_palette.stopColor(1), m_palette.stopColor(2),
+                           m_palette.stopColor(3), mid1, mid2, mid3, this);
+}
+
+void fMain::changeSkin() {
+  paintSkin();
+  refresh();
+  bringToFront();
+}
+
+void fMain::saveColors() {
+  if (m_services.messageBox.show("You are you wannt save current colors?", MsgButtons::YesNo, MsgIcon::None,
+                                 "You sure?") != MsgResult::Yes) {
+    return;
+  }
+  labelStatus->setCaption(QStringLiteral("Saving skin configurations..."));
+  try {
+    saveSkinSettings(m_services.settings, m_palette);
+    labelStatus->setCaption(QStringLiteral("Skin configurations saved."));
+  } catch (const OrvimError& error) {
+    labelStatus->setCaption(QStringLiteral("Skin configurations not saved."));
+    m_services.messageBox.show("The skin colours could not be saved: " + error.messageText(), MsgButtons::Ok,
+                               MsgIcon::Exclamation);
+  }
+}
+
+bool fMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  // Shortcuts with Ctrl or Alt (copy, select all) stay with the control.
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const std::optional<KeypadCommand> command = keypadCommandForKey(key->key());
+  if (!command) return false;
+  dispatchCommand(*command);
+  return true;
+}
+
+}  // namespace orvim

@@ -1,0 +1,105 @@
+#pragma once
+// The calculator's main window and the program's start-up object: it holds the
+// controls of the window, runs the start-up and loading sequence, wires every
+// click, key, tick and recognised phrase to the calculator, the skin palette,
+// the trays and voice input, and ends the program. It does no arithmetic and
+// no drawing of its own.
+
+#include "app/ArrowPairs.h"
+#include "calculator/Calculator.h"
+#include "gradient/SkinPalette.h"
+#include "gradient/clsGradient.h"
+#include "platform/Form.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/OrvimError.h"
+#include "platform/core/SettingsStore.h"
+
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QPushButton;
+
+namespace orvim {
+
+class DisplayBox;
+class DragStrip;
+class Label;
+class Shape;
+
+// What the main window is given by whoever starts the program; tests hand in
+// their own message boxes, settings and program end.
+struct MainServices {
+  MessageBoxService& messageBox;
+  SettingsStore& settings;
+  // Ends the process at once; exitProgram calls it after closing the windows.
+  std::function<void()> endProgram;
+};
+
+class fMain : public Form {
+  Q_OBJECT
+
+public:
+  fMain(TwipsScale scale, MainServices services);
+  ~fMain() override;
+
+  // Start-up after the window and its controls exist: the loading sequence,
+  // the date line, the calculator reset, then the window shown centred.
+  void startUp();
+
+  void dispatchCommand(KeypadCommand command);
+  void exitProgram();
+  void changeSkin();
+  void saveColors();
+
+  // The state that start-up sets and other parts share.
+  SkinPalette& palette() { return m_palette; }
+  clsGradient& gradient() { return m_gradient; }
+  std::int16_t SlideStep = 0;
+  bool GrammarLoaded = false;
+
+  const Calculator& calculator() const { return m_calculator; }
+
+  // Controls, for the parts that act on them and for tests.
+  DisplayBox* tResult = nullptr;
+  std::array<DisplayBox*, 2> tval{};
+  DisplayBox* toper = nullptr;
+  std::array<QPushButton*, kKeypadCommandCount> Command1{};
+  Label* labelToggle = nullptr;
+  Label* labelSave = nullptr;
+  Label* labelExit = nullptr;
+  Label* labelSwitch = nullptr;
+  Label* labelStatus = nullptr;
+  Label* Label1 = nullptr;
+  Shape* Shape1 = nullptr;
+  Shape* Shape2 = nullptr;
+  Shape* Shape3 = nullptr;
+  std::array<Shape*, 3> Line1{};
+  DragStrip* Image2 = nullptr;
+  ArrowPairs arrows;
+  QTimer Timer1;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void createControls();
+  void createKeypad();
+  void Load();
+  void startupErrorReport(const OrvimError& error);
+  void showDateTime();
+  void writeDisplays();
+  void loadSkinPalette();
+  void paintSkin();
+  void centreOnScreen();
+
+  MainServices m_services;
+  Calculator m_calculator;
+  SkinPalette m_palette;
+  clsGradient m_gradient;
+};
+
+}  // namespace orvim

@@ -1,0 +1,32 @@
+// Orvim's start-up: the application, the real message boxes and settings
+// store, then the main window's own start-up sequence.
+
+#include "app/fMain.h"
+#include "platform/Desktop.h"
+#include "platform/IniSettingsStore.h"
+#include "platform/QtMessageBox.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Orvim"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Orvim"));
+  orvim::installFontSubstitutes();
+
+  orvim::QtMessageBox messageBox;
+  orvim::IniSettingsStore settings;
+  // exitProgram ends the process at once, also from inside a tray slide or a
+  // message box: nothing is saved on exit and no window has a close handler.
+  auto endProgram = [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  };
+  orvim::fMain window(orvim::TwipsScale::fromScreen(), {messageBox, settings, endProgram});
+  orvim::exitAfterFirstPaintIfAsked(window);
+  window.startUp();
+  return QApplication::exec();
+}

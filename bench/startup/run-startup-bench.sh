@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the start-up benchmark in its own X server.
+# Usage: run-startup-bench.sh BUILD_DIR [RUNS]
+set -euo pipefail
+BUILD=${1:-build}
+unset QT_QPA_PLATFORM
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+exec xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/bench/startup/startup-bench" \
+  "$BUILD/app/orvim" "$BUILD/bench/startup/startup-baseline" "${2:-15}"

@@ -1,0 +1,37 @@
+#pragma once
+// The skin palette: four colour stops, each a red, green and blue component
+// held as signed 16-bit integers in three parallel arrays indexed by stop.
+// Shared by the main window and the four trays; the main window's settings
+// code loads and saves it, the trays edit it, the skin painter reads it.
+
+#include "platform/core/ColorValue.h"
+
+#include <array>
+#include <cstdint>
+
+namespace orvim {
+
+struct SkinPalette {
+  static constexpr int kStops = 4;
+
+  std::array<std::int16_t, kStops> SkinRed{};
+  std::array<std::int16_t, kStops> SkinGreen{};
+  std::array<std::int16_t, kStops> SkinBlue{};
+
+  // 150, 5, 50 and 200 for stops 0 to 3, in all three arrays: a lit grey cylinder.
+  void setDefaults() {
+    SkinRed = SkinGreen = SkinBlue = {150, 5, 50, 200};
+  }
+
+  // red + 256 x green + 65536 x blue. Components outside 0-255 (possible only
+  // from a hand-edited settings file) are clamped into the channel so that
+  // they cannot spill into a neighbouring channel or the system-colour bit.
+  ColorValue stopColor(int stop) const {
+    return rgbColor(clampChannel(SkinRed[stop]), clampChannel(SkinGreen[stop]), clampChannel(SkinBlue[stop]));
+  }
+
+private:
+  static int clampChannel(std::int16_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+};
+
+}  // namespace orvim

@@ -1,0 +1,42 @@
+#include "platform/ArrowImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+namespace orvim {
+
+ArrowImage::ArrowImage(Direction direction, const QColor& color, QWidget* parent)
+    : QWidget(parent), m_direction(direction), m_color(color) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(true);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ArrowImage::paintEvent(QPaintEvent*) {
+  const double w = width();
+  const double h = height();
+  QPolygonF triangle;
+  switch (m_direction) {
+    case Direction::Up: triangle << QPointF(0, h) << QPointF(w, h) << QPointF(w / 2, 0); break;
+    case Direction::Down: triangle << QPointF(0, 0) << QPointF(w, 0) << QPointF(w / 2, h); break;
+    case Direction::Left: triangle << QPointF(w, 0) << QPointF(w, h) << QPointF(0, h / 2); break;
+    case Direction::Right: triangle << QPointF(0, 0) << QPointF(0, h) << QPointF(w, h / 2); break;
+  }
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(m_color);
+  painter.drawPolygon(triangle);
+}
+
+void ArrowImage::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void ArrowImage::mouseMoveEvent(QMouseEvent* event) {
+  emit mouseMoved();
+  event->accept();
+}
+
+}  // namespace orvim

@@ -1,0 +1,80 @@
+#include "platform/Desktop.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QLocale>
+#include <QObject>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace orvim {
+
+void processPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+QString programDirectory() { return QCoreApplication::applicationDirPath(); }
+
+QString generalDateTimeText(const QDateTime& when) {
+  const QLocale locale = QLocale::system();
+  // The long time format of many locales ends in a time-zone name; the
+  // clock line shows the time alone.
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  timeFormat = timeFormat.trimmed();
+  return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(when.time(), timeFormat);
+}
+
+QString generalDateTimeText() { return generalDateTimeText(QDateTime::currentDateTime()); }
+
+void installFontSubstitutes() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+}
+
+namespace {
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+class FirstPaintExit : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      // Let this paint finish, then leave at the next turn of the loop.
+      QMetaObject::invokeMethod(
+          this, [] {
+            std::printf("rss_kb=%ld\n", residentKilobytes());
+            std::fflush(stdout);
+            std::_Exit(0);
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+}  // namespace
+
+void exitAfterFirstPaintIfAsked(QWidget& window) {
+  if (std::getenv("ORVIM_EXIT_WHEN_SHOWN") == nullptr) return;
+  window.installEventFilter(new FirstPaintExit(&window));
+}
+
+QFont makeFont(const QString& family, double pointSize, bool bold) {
+  QFont font(family);
+  font.setPointSizeF(pointSize);
+  font.setBold(bold);
+  return font;
+}
+
+}  // namespace orvim

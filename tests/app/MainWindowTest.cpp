@@ -1,0 +1,282 @@
+// The main window headless: its controls where the layout puts them, the
+// start-up sequence and its error report, the date line, the keypad and
+// keyboard, saving the skin colours, and the exit.
+
+#include "app/fMain.h"
+#include "platform/DisplayBox.h"
+#include "platform/Label.h"
+#include "platform/Shape.h"
+#include "platform/DragStrip.h"
+#include "tests/app/Fakes.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvim;
+using namespace orvim::test;
+
+namespace {
+
+struct Harness {
+  ScriptedMessageBox boxes;
+  MemorySettingsStore settings;
+  int ends = 0;
+  std::unique_ptr<fMain> window;
+
+  fMain& start() {
+    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }});
+    window->startUp();
+    return *window;
+  }
+};
+
+std::string text(const QLineEdit* box) { return box->text().toStdString(); }
+
+}  // namespace
+
+struct Placement {
+  const char* name;
+  int left, top, width, height;  // twips; width 0: sized to its text
+};
+
+class ControlGeometry : public testing::TestWithParam<Placement> {};
+
+TEST_P(ControlGeometry, StandsWhereTheLayoutPutsItAtFifteenTwipsPerPixel) {
+  Harness h;
+  fMain& w = h.start();
+  const Placement& p = GetParam();
+  auto* control = w.findChild<QWidget*>(QLatin1String(p.name));
+  ASSERT_NE(control, nullptr) << p.name;
+  const auto px = [](double twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); };
+  EXPECT_EQ(control->x(), px(p.left)) << p.name;
+  EXPECT_EQ(control->y(), px(p.top)) << p.name;
+  if (p.width > 0) {
+    EXPECT_EQ(control->width(), px(p.width)) << p.name;
+    EXPECT_EQ(control->height(), px(p.height)) << p.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControlGeometry,
+    testing::Values(Placement{"cmdTIn(0)", 2445, 120, 300, 165}, Placement{"cmdTOut(1)", 2685, 120, 300, 165},
+                    Placement{"Shape2", 270, 315, 315, 315}, Placement{"labelToggle", 360, 390, 0, 0},
+                    Placement{"Shape3", 645, 315, 315, 315}, Placement{"labelSave", 735, 390, 0, 0},
+                    Placement{"Image2", 1065, 330, 3645, 360}, Placement{"Shape1", 4785, 330, 315, 315},
+                    Placement{"labelExit", 4890, 390, 0, 0}, Placement{"tResult", 210, 795, 4935, 675},
+                    Placement{"tval(0)", 210, 1635, 1935, 405}, Placement{"toper", 2370, 1635, 615, 405},
+                    Placement{"tval(1)", 3210, 1635, 1935, 405}, Placement{"labelSwitch", 2325, 2115, 0, 0},
+                    Placement{"cmdLOut(0)", 120, 2160, 165, 300}, Placement{"cmdOut(0)", 5160, 2160, 165, 300},
+                    Placement{"cmdLIn(1)", 120, 2400, 165, 300}, Placement{"cmdIn(1)", 5160, 2400, 165, 300},
+                    Placement{"Label1", 1560, 2490, 3495, 375}, Placement{"Command1(15)", 330, 2355, 1095, 495},
+                    Placement{"Command1(19)", 3930, 2955, 1095, 495}, Placement{"Command1(0)", 1530, 5355, 1095, 495},
+                    Placement{"Command1(13)", 3930, 5355, 1095, 495}, Placement{"labelStatus", 465, 5970, 0, 0},
+                    Placement{"cmdBOut(0)", 2445, 6600, 300, 165}, Placement{"cmdBIn(0)", 2685, 6600, 300, 165}),
+    [](const testing::TestParamInfo<Placement>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(MainWindow, OpensAt360By459PixelsWithItsInitialTexts) {
+  Harness h;
+  fMain& w = h.start();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.size(), QSize(360, 459));
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Voice-Driven Calculator"));
+  EXPECT_EQ(text(w.tResult), "0");
+  EXPECT_EQ(text(w.tval[0]), "0");
+  EXPECT_EQ(text(w.tval[1]), "0");
+  EXPECT_EQ(text(w.toper), "");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Ready to roll."));
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
+  for (int i = 0; i < kKeypadCommandCount; ++i) {
+    EXPECT_FALSE(w.Command1[i]->accessibleName().isEmpty()) << i;
+  }
+  EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+TEST(MainWindow, ShowsTheDateAndTimeRightAfterStartUp) {
+  Harness h;
+  fMain& w = h.start();
+  const QString line = w.Label1->text();
+  EXPECT_FALSE(line.isEmpty());
+  EXPECT_TRUE(line.contains(QLatin1Char(':'))) << line.toStdString();  // the time
+  EXPECT_TRUE(w.Timer1.isActive());
+  EXPECT_EQ(w.Timer1.interval(), 1000);
+}
+
+TEST(MainWindow, PaintsTheDefaultGreySkinWithoutStoredSettings) {
+  Harness h;
+  fMain& w = h.start();
+  const RasterImage& skin = w.retainedImage();
+  EXPECT_EQ(skin.pixel(0, 0), 0xFF969696u);    // stop 0: 150 grey at the left edge
+  EXPECT_EQ(skin.pixel(180, 200), 0xFF050505u);  // stop 1 where the second band starts
+  EXPECT_EQ(skin.pixel(300, 458), 0xFF323232u);  // stop 2 where the third band starts
+  EXPECT_GT(skin.pixel(359, 10) & 0xFF, 190u);   // nearly stop 3, 200, at the right edge
+  EXPECT_TRUE(h.boxes.shown.empty());
+  EXPECT_EQ(h.settings.writes, 0);
+}
+
+TEST(MainWindow, LeavesOnlyTheEightRestingArrowsShowing) {
+  Harness h;
+  fMain& w = h.start();
+  for (const auto& pair : w.arrows.images) {
+    EXPECT_TRUE(pair[0]->isVisible());
+    EXPECT_FALSE(pair[1]->isVisible());
+  }
+}
+
+TEST(StartUp, AStoredComponentBeyondSixteenBitsIsReportedOnceAndTheWindowStillOpens) {
+  Harness h;
+  h.settings.entries[{"Orvim", "skin0", "g"}] = "77";
+  h.settings.entries[{"Orvim", "skin1", "r"}] = "40000";
+  h.settings.entries[{"Orvim", "skin2", "b"}] = "9";
+  fMain& w = h.start();
+  ASSERT_EQ(h.boxes.shown.size(), 1u);
+  EXPECT_EQ(h.boxes.shown[0].text,
+            "Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: Overflow");
+  EXPECT_EQ(h.boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(h.boxes.shown[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(h.boxes.shown[0].caption, "Orvim");
+  EXPECT_TRUE(w.isVisible());
+  // Loaded before the failure: kept; the failing one and later: defaults.
+  EXPECT_EQ(w.palette().SkinGreen[0], 77);
+  EXPECT_EQ(w.palette().SkinRed[1], 5);
+  EXPECT_EQ(w.palette().SkinBlue[2], 50);
+  // The later steps never ran: all sixteen arrows still show, but the trays
+  // keep a usable step.
+  for (const auto& pair : w.arrows.images) {
+    EXPECT_TRUE(pair[0]->isVisible());
+    EXPECT_TRUE(pair[1]->isVisible());
+  }
+  EXPECT_EQ(w.SlideStep, 60);
+  EXPECT_EQ(w.retainedImage().pixel(0, 0), 0xFF000000u);  // no first skin paint
+  EXPECT_FALSE(w.Label1->text().isEmpty());
+  EXPECT_EQ(text(w.tResult), "0");
+}
+
+TEST(Keypad, ClicksRunTheCalculator) {
+  Harness h;
+  fMain& w = h.start();
+  for (int index : {1, 2, 10, 3, 14}) QTest::mouseClick(w.Command1[index], Qt::LeftButton);
+  EXPECT_EQ(text(w.tResult), "15");
+  EXPECT_EQ(text(w.tval[0]), "0");
+  EXPECT_EQ(text(w.toper), "");
+  QTest::mouseClick(w.Command1[5], Qt::LeftButton);
+  QTest::mouseClick(w.Command1[12], Qt::LeftButton);
+  EXPECT_EQ(text(w.toper), "*");
+  EXPECT_EQ(text(w.tval[0]), "5");
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+  const char* result;
+};
+
+class Keyboard : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keyboard, RunsTheSameCommandsAsTheKeypad) {
+  Harness h;
+  fMain& w = h.start();
+  w.tResult->setFocus();
+  for (const auto& [key, modifiers] : GetParam().keys) QTest::keyClick(w.tResult, key, modifiers);
+  EXPECT_EQ(text(w.tResult), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Keyboard,
+    testing::Values(
+        KeyCase{"DigitsPlusEnter",
+                {{Qt::Key_1, {}}, {Qt::Key_2, {}}, {Qt::Key_Plus, {}}, {Qt::Key_3, {}}, {Qt::Key_Return, {}}},
+                "15"},
+        KeyCase{"NumberPadTimesAndEnter",
+                {{Qt::Key_4, Qt::KeypadModifier}, {Qt::Key_Asterisk, Qt::KeypadModifier},
+                 {Qt::Key_2, Qt::KeypadModifier}, {Qt::Key_Enter, Qt::KeypadModifier}},
+                "8"},
+        KeyCase{"EqualsSignAndPower", {{Qt::Key_2, {}}, {Qt::Key_AsciiCircum, {}}, {Qt::Key_3, {}}, {Qt::Key_Equal, {}}},
+                "8"},
+        KeyCase{"BackspaceDeletes", {{Qt::Key_1, {}}, {Qt::Key_2, {}}, {Qt::Key_Backspace, {}}}, "1"},
+        KeyCase{"EscapeClears", {{Qt::Key_7, {}}, {Qt::Key_Escape, {}}}, "0"},
+        KeyCase{"F9ChangesSign", {{Qt::Key_F9, {}}, {Qt::Key_5, {}}}, "-5"},
+        KeyCase{"PointAndPercent", {{Qt::Key_5, {}}, {Qt::Key_Period, {}}, {Qt::Key_5, {}}, {Qt::Key_Percent, {}}},
+                "0.055"},
+        KeyCase{"LettersDoNothing", {{Qt::Key_A, {}}, {Qt::Key_3, {}}}, "3"}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(Keyboard, WorksWithTheFocusOnAKeypadButton) {
+  Harness h;
+  fMain& w = h.start();
+  w.Command1[7]->setFocus();
+  QTest::keyClick(w.Command1[7], Qt::Key_9);
+  EXPECT_EQ(text(w.tResult), "9");
+}
+
+TEST(SaveColors, YesWritesAllTwelveEntriesAndSaysSo) {
+  Harness h;
+  fMain& w = h.start();
+  w.palette().SkinBlue[3] = 17;
+  h.boxes.answers = {MsgResult::Yes};
+  w.saveColors();
+  ASSERT_EQ(h.boxes.shown.size(), 1u);
+  EXPECT_EQ(h.boxes.shown[0].text, "You are you wannt save current colors?");
+  EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
+  EXPECT_EQ(h.boxes.shown[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(h.boxes.shown[0].icon, MsgIcon::None);
+  ASSERT_EQ(h.settings.lastWrite.size(), 12u);
+  EXPECT_EQ(h.settings.lastWrite[0].section, "skin0");
+  EXPECT_EQ(h.settings.lastWrite[0].key, "r");
+  EXPECT_EQ(h.settings.lastWrite[0].value, "150");
+  EXPECT_EQ(h.settings.lastWrite[11].section, "skin3");
+  EXPECT_EQ(h.settings.lastWrite[11].key, "b");
+  EXPECT_EQ(h.settings.lastWrite[11].value, "17");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Skin configurations saved."));
+}
+
+TEST(SaveColors, NoWritesNothingAndLeavesTheStatusLine) {
+  Harness h;
+  fMain& w = h.start();
+  h.boxes.answers = {MsgResult::No};
+  w.saveColors();
+  EXPECT_EQ(h.settings.writes, 0);
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Ready to roll."));
+}
+
+TEST(SaveColors, ARefusedSaveIsReportedAndNotCalledSaved) {
+  Harness h;
+  fMain& w = h.start();
+  h.settings.refuse = true;
+  h.boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+  w.saveColors();
+  ASSERT_EQ(h.boxes.shown.size(), 2u);
+  EXPECT_NE(h.boxes.shown[1].text.find("no permission or disk full"), std::string::npos);
+  EXPECT_EQ(h.boxes.shown[1].icon, MsgIcon::Exclamation);
+  EXPECT_NE(w.labelStatus->text(), QStringLiteral("Skin configurations saved."));
+}
+
+TEST(Exit, ClosesEveryWindowAndEndsWithoutSaving) {
+  Harness h;
+  fMain& w = h.start();
+  QWidget other;  // stands for an open tray
+  other.show();
+  QTest::mouseClick(w.labelExit, Qt::LeftButton);
+  EXPECT_EQ(h.ends, 1);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(other.isVisible());
+  EXPECT_EQ(h.settings.writes, 0);
+  EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
