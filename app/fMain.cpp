@@ -50,6 +50,20 @@ constexpr std::array<ArrowPlace, kArrowCount> kArrowPlaces{{
     {Arrow::TIn, "cmdTIn", 2445, 120, 300, 165, ArrowImage::Direction::Down},
 }};
 
+// The Click of an arrow: Out arrows slide their tray out, In arrows in.
+void arrowClick(TrayDock& dock, Arrow arrow) {
+  switch (arrow) {
+    case Arrow::Out: dock.slideOutRight(); break;
+    case Arrow::In: dock.slideInRight(); break;
+    case Arrow::LOut: dock.slideOutLeft(); break;
+    case Arrow::LIn: dock.slideInLeft(); break;
+    case Arrow::BOut: dock.slideOutBottom(); break;
+    case Arrow::BIn: dock.slideInBottom(); break;
+    case Arrow::TOut: dock.slideOutTop(); break;
+    case Arrow::TIn: dock.slideInTop(); break;
+  }
+}
+
 const char* const kStartupErrorText = "Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: ";
 
 }  // namespace
@@ -57,12 +71,14 @@ const char* const kStartupErrorText = "Error loading SAPI objects! Please make s
 fMain::fMain(TwipsScale scale, MainServices services)
     : Form(scale, Form::Kind::Main, QStringLiteral("Voice-Driven Calculator")),
       m_services(std::move(services)),
-      m_gradient(m_services.messageBox) {
+      m_gradient(m_services.messageBox),
+      m_trayDock(*this, m_palette, m_gradient, SlideStep, [this] { changeSkin(); }) {
   setObjectName(QStringLiteral("fMain"));
   setAccessibleName(QStringLiteral("Voice-Driven Calculator"));
   setFont(windowFont());
   setSizeTwips(kWidthTwips, kHeightTwips);
   createControls();
+  connectTrays();
   // Typing works wherever the focus is inside this window.
   qApp->installEventFilter(this);
   Timer1.setInterval(1000);
@@ -176,6 +192,23 @@ void fMain::createKeypad() {
   }
 }
 
+// Arrows slide their trays and light up under the mouse; the window's own
+// surface puts them all back to rest. A mouse move over the drag strip
+// re-docks the open trays, and every paint of the window shows them again.
+void fMain::connectTrays() {
+  for (const ArrowPlace& place : kArrowPlaces) {
+    const Arrow arrow = place.arrow;
+    for (ArrowImage* image : arrows[arrow]) {
+      connect(image, &ArrowImage::clicked, this, [this, arrow] { arrowClick(m_trayDock, arrow); });
+      connect(image, &ArrowImage::mouseMoved, this, [this, arrow] { arrows.highlight(arrow); });
+    }
+  }
+  connect(this, &Form::surfaceMouseMoved, this, [this] { arrows.resetHighlights(); });
+  connect(Image2, &DragStrip::mouseMoved, this, [this] { m_trayDock.reDock(); });
+  connect(this, &Form::painted, this, [this] { m_trayDock.reShow(); });
+  connect(labelToggle, &Label::clicked, this, &fMain::toggleTrays);
+}
+
 void fMain::startUp() {
   Load();
   showDateTime();
@@ -194,7 +227,7 @@ void fMain::Load() {
     loadSkinPalette();
     paintSkin();
     arrows.rest();
-    // The tray-open flags start false with the tray dock.
+    m_trayDock.resetFlags();
     SlideStep = 60;
     // Voice input starts here.
   } catch (const OrvimError& error) {
@@ -232,6 +265,7 @@ void fMain::writeDisplays() {
 
 void fMain::exitProgram() {
   qApp->removeEventFilter(this);
+  m_trayDock.closeAll();
   const QWidgetList windows = QApplication::topLevelWidgets();
   for (QWidget* window : windows) {
     if (window != this) window->close();

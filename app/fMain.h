@@ -13,6 +13,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/OrvimError.h"
 #include "platform/core/SettingsStore.h"
+#include "trays/TrayDock.h"
 
 #include <QTimer>
 
@@ -54,6 +55,10 @@ public:
   void exitProgram();
   void changeSkin();
   void saveColors();
+  // "T" and the spoken "toggle": all four trays in when all are open, else
+  // every closed one out.
+  void toggleTrays() { m_trayDock.toggleTrays(); }
+  TrayDock& trayDock() { return m_trayDock; }
 
   // The state that start-up sets and other parts share.
   SkinPalette& palette() { return m_palette; }
@@ -95,11 +100,13 @@ private:
   void loadSkinPalette();
   void paintSkin();
   void centreOnScreen();
+  void connectTrays();
 
   MainServices m_services;
   Calculator m_calculator;
   SkinPalette m_palette;
   clsGradient m_gradient;
+  TrayDock m_trayDock;
 };
 
 }  // namespace orvim
