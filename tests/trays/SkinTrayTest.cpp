@@ -1,0 +1,251 @@
+// One skin tray headless: its layout per side, Load, the slider's Scroll, the
+// commit of a typed number on Enter and on leaving the box, and the heading's
+// turned-round colour.
+
+#include "trays/SkinTray.h"
+#include "platform/Label.h"
+#include "tests/app/Fakes.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvim;
+using Side = SkinTray::Side;
+
+namespace {
+
+struct TrayHarness {
+  test::ScriptedMessageBox boxes;
+  SkinPalette palette;
+  clsGradient gradient{boxes};
+  int mainRepaints = 0;
+  std::unique_ptr<SkinTray> tray;
+
+  explicit TrayHarness(Side side = Side::Left) {
+    palette.setDefaults();
+    make(side);
+  }
+  SkinTray& make(Side side) {
+    tray = std::make_unique<SkinTray>(side, TwipsScale(15, 15), palette, gradient, [this] { ++mainRepaints; });
+    return *tray;
+  }
+  std::string box(int row) const { return tray->text(row)->text().toStdString(); }
+  int position(int row) const { return tray->slider(row)->value(); }
+  void type(int row, const char* text) const { tray->text(row)->setText(QString::fromUtf8(text)); }
+};
+
+int px(double twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); }
+
+struct Layout {
+  Side side;
+  const char* name;
+  int stop;
+  const char* heading;
+  int width, height, captionLeft, sliderLeft, textLeft;
+};
+
+class TrayLayout : public testing::TestWithParam<Layout> {};
+
+}  // namespace
+
+TEST_P(TrayLayout, HasTheStopHeadingSizeAndColumnsOfItsSide) {
+  const Layout& l = GetParam();
+  TrayHarness h(l.side);
+  SkinTray& t = *h.tray;
+  EXPECT_EQ(t.objectName().toStdString(), l.name);
+  EXPECT_EQ(t.stop(), l.stop);
+  EXPECT_TRUE(t.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ((t.windowFlags() & Qt::WindowType_Mask), Qt::Tool);
+  EXPECT_EQ(t.width(), px(l.width));
+  EXPECT_EQ(t.height(), px(l.height));
+  EXPECT_EQ(t.labelAdjust()->text().toStdString(), l.heading);
+  EXPECT_EQ(t.labelAdjust()->font().family().toStdString(), "Arial");
+  EXPECT_EQ(t.labelAdjust()->font().pointSizeF(), 12.0);
+  EXPECT_TRUE(t.labelAdjust()->font().bold());
+  EXPECT_EQ(t.labelAdjust()->pos(), QPoint(px(l.captionLeft), px(120)));
+  const std::array<const char*, 3> captions{"1st:", "2nd:", "3rd:"};
+  const std::array<int, 3> tops{480, 960, 1440};
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(t.caption(row)->text().toStdString(), captions[static_cast<std::size_t>(row)]);
+    EXPECT_EQ(t.caption(row)->x(), px(l.captionLeft));
+    const QSlider* s = t.slider(row);
+    EXPECT_EQ(s->geometry(), QRect(px(l.sliderLeft), px(tops[static_cast<std::size_t>(row)]), px(3015), px(375)));
+    EXPECT_EQ(s->minimum(), 0);
+    EXPECT_EQ(s->maximum(), 255);
+    EXPECT_EQ(s->singleStep(), 1);
+    EXPECT_EQ(s->pageStep(), 5);
+    EXPECT_EQ(t.text(row)->geometry(), QRect(px(l.textLeft), px(tops[static_cast<std::size_t>(row)]), px(495), px(375)));
+    EXPECT_EQ(t.text(row)->maxLength(), 32767) << "no length limit beyond the control's own";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, TrayLayout,
+    testing::Values(Layout{Side::Right, "fRightTray", 0, "Adjust Leftmost Skin:", 4440, 1920, 240, 600, 3840},
+                    Layout{Side::Left, "fLeftTray", 1, "Adjust Middle Left Skin:", 4305, 1920, 120, 480, 3600},
+                    Layout{Side::Bottom, "fBottomTray", 2, "Adjust Middle Right Skin:", 4440, 1920, 240, 600, 3840},
+                    Layout{Side::Top, "fTopTray", 3, "Adjust Rightmost Skin:", 4440, 2025, 240, 600, 3840}),
+    [](const testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
+
+TEST(SkinTray, FocusOrderIsSlider0Text0Slider1Slider2Text1Text2) {
+  TrayHarness h;
+  SkinTray& t = *h.tray;
+  const std::array<QWidget*, 6> order{t.slider(0), t.text(0), t.slider(1), t.slider(2), t.text(1), t.text(2)};
+  // The next control that Tab reaches, skipping those that take no focus.
+  const auto nextTabStop = [](QWidget* from) {
+    QWidget* w = from->nextInFocusChain();
+    while (w != from && !(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
+    return w;
+  };
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    EXPECT_EQ(nextTabStop(order[i]), order[i + 1]) << "after " << order[i]->objectName().toStdString() << " comes "
+                                                    << nextTabStop(order[i])->objectName().toStdString();
+  }
+  EXPECT_EQ(t.caption(0)->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(SkinTray, LoadFillsBoxesAndSlidersAndPaintsWithoutRunningScroll) {
+  TrayHarness h(Side::Right);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(h.box(row), "150");
+    EXPECT_EQ(h.position(row), 150);
+  }
+  EXPECT_EQ(h.mainRepaints, 0) << "program-set positions must not run Scroll";
+  // The tray shows the whole skin: stop 0's grey on its left edge.
+  EXPECT_EQ(h.tray->retainedImage().pixel(0, 10) & 0xFFFFFFu, 0x969696u);
+  // The heading keeps the default text colour until the first edit.
+  EXPECT_EQ(h.tray->labelAdjust()->textColor(), QLabel().palette().color(QPalette::WindowText));
+}
+
+TEST(SkinTray, LoadShowsAStoredComponentOutsideTheRangeInItsBoxAndKeepsItInThePalette) {
+  TrayHarness h;
+  h.palette.SkinGreen[1] = 300;
+  h.palette.SkinBlue[1] = -4;
+  h.make(Side::Left);
+  EXPECT_EQ(h.box(1), "300");
+  EXPECT_EQ(h.position(1), 255);
+  EXPECT_EQ(h.box(2), "-4");
+  EXPECT_EQ(h.position(2), 0);
+  EXPECT_EQ(h.palette.SkinGreen[1], 300);
+  EXPECT_EQ(h.palette.SkinBlue[1], -4);
+}
+
+TEST(SkinTray, UserMovingASliderWritesItsBoxReadsAllThreeBoxesAndRepaintsBoth) {
+  TrayHarness h(Side::Left);
+  // An uncommitted number in row 0's box is what Scroll reads, not slider(0).
+  h.type(0, "77");
+  const std::uint32_t before = h.tray->retainedImage().pixel(h.tray->width() / 2, 10);
+  QTest::keyClick(h.tray->slider(1), Qt::Key_PageUp);  // the user: one large change
+  EXPECT_EQ(h.position(1), 10);
+  EXPECT_EQ(h.box(1), "10");
+  EXPECT_EQ(h.palette.SkinGreen[1], 10);
+  EXPECT_EQ(h.palette.SkinRed[1], 77);
+  EXPECT_EQ(h.palette.SkinBlue[1], 5);
+  EXPECT_EQ(h.mainRepaints, 1);
+  EXPECT_NE(h.tray->retainedImage().pixel(h.tray->width() / 2, 10), before) << "stop 1 sits at half the width";
+}
+
+TEST(SkinTray, HeadingTakesTheStopColourTurnedRound) {
+  TrayHarness h(Side::Right);
+  h.type(1, "5");
+  QTest::keyClick(h.tray->text(1), Qt::Key_Return);
+  h.type(2, "50");
+  QTest::keyClick(h.tray->text(2), Qt::Key_Enter);  // keypad Enter is Enter too
+  ASSERT_EQ(h.palette.SkinRed[0], 150);
+  ASSERT_EQ(h.palette.SkinGreen[0], 5);
+  ASSERT_EQ(h.palette.SkinBlue[0], 50);
+  EXPECT_EQ(h.tray->labelAdjust()->textColor(), QColor(50, 150, 5));
+}
+
+TEST(SkinTray, AScrollWithAnotherBoxHoldingANumberBeyond16BitsRefusesThatBox) {
+  // The mouse wheel moves a slider without taking the focus from a box that
+  // was being typed into.
+  TrayHarness h(Side::Bottom);
+  h.type(1, "99999");
+  QTest::keyClick(h.tray->slider(0), Qt::Key_Right);
+  EXPECT_EQ(h.box(1), "50");
+  EXPECT_EQ(h.palette.SkinRed[2], 51);
+  EXPECT_EQ(h.palette.SkinGreen[2], 50);
+  EXPECT_EQ(h.mainRepaints, 1);
+}
+
+namespace {
+
+struct CommitCase {
+  const char* name;
+  const char* typed;
+  bool accepted;
+  int value;  // the component afterwards when accepted
+};
+
+class Commit : public testing::TestWithParam<CommitCase> {};
+
+}  // namespace
+
+TEST_P(Commit, OnEnterAcceptsZeroTo255AfterRoundingAndRestoresTheBoxOtherwise) {
+  const CommitCase& c = GetParam();
+  TrayHarness h(Side::Top);  // stop 3: 200, 200, 200
+  h.type(1, c.typed);
+  QTest::keyClick(h.tray->text(1), Qt::Key_Return);
+  if (c.accepted) {
+    EXPECT_EQ(h.position(1), c.value);
+    EXPECT_EQ(h.box(1), std::to_string(c.value));
+    EXPECT_EQ(h.palette.SkinGreen[3], c.value);
+    EXPECT_EQ(h.mainRepaints, 1);
+  } else {
+    EXPECT_EQ(h.position(1), 200);
+    EXPECT_EQ(h.box(1), "200");
+    EXPECT_EQ(h.palette.SkinGreen[3], 200);
+    EXPECT_EQ(h.mainRepaints, 0) << "a refusal repaints nothing";
+  }
+  EXPECT_EQ(h.palette.SkinRed[3], 200);
+  EXPECT_EQ(h.palette.SkinBlue[3], 200);
+  EXPECT_TRUE(h.boxes.shown.empty()) << "refusals are silent";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, Commit,
+    testing::Values(CommitCase{"above_255_refused", "256", false, 0}, CommitCase{"top_of_range", "255", true, 255},
+                    CommitCase{"negative_refused", "-1", false, 0}, CommitCase{"empty_is_0", "", true, 0},
+                    CommitCase{"letters_are_0", "abc", true, 0}, CommitCase{"leading_digits", "12abc", true, 12},
+                    CommitCase{"half_to_even_up", "127.5", true, 128}, CommitCase{"half_to_even_down", "128.5", true, 128},
+                    CommitCase{"half_below_top", "254.5", true, 254}, CommitCase{"half_to_256_refused", "255.5", false, 0},
+                    CommitCase{"beyond_32_bits_refused", "3000000000", false, 0},
+                    CommitCase{"unchanged_value_repaints", "200", true, 200}),
+    [](const testing::TestParamInfo<CommitCase>& param) { return std::string(param.param.name); });
+
+TEST(SkinTray, LeavingTheBoxCommitsAsEnterDoesAndOtherKeysJustEdit) {
+  TrayHarness h(Side::Right);
+  h.tray->show();
+  h.tray->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.tray.get()));
+  h.tray->text(2)->setFocus();
+  h.tray->text(2)->selectAll();
+  QTest::keyClicks(h.tray->text(2), "7.5");
+  EXPECT_EQ(h.box(2), "7.5");
+  EXPECT_EQ(h.mainRepaints, 0);
+  h.tray->slider(0)->setFocus();  // focus to another control of the tray
+  EXPECT_EQ(h.box(2), "8");
+  EXPECT_EQ(h.palette.SkinBlue[0], 8);
+  EXPECT_EQ(h.mainRepaints, 1);
+
+  h.tray->text(0)->setFocus();
+  h.tray->text(0)->selectAll();
+  QTest::keyClicks(h.tray->text(0), "300");
+  QTest::keyClick(h.tray->text(0), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(h.box(0), "150");
+  EXPECT_TRUE(h.tray->text(0)->hasFocus()) << "Enter does not move the focus";
+}
+
+TEST(SkinTray, ValidComponentIsTrueExactlyFrom0To255) {
+  EXPECT_EQ(SkinTray::isValidComponent(0), -1);
+  EXPECT_EQ(SkinTray::isValidComponent(255), -1);
+  EXPECT_EQ(SkinTray::isValidComponent(-1), 0);
+  EXPECT_EQ(SkinTray::isValidComponent(256), 0);
+}
