@@ -94,6 +94,8 @@ BENCHMARK(BM_copyDisplaysOnly)->Arg(0)->Arg(1)->Arg(2);
 // for each sequence.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
