@@ -89,6 +89,7 @@ void fMain::createControls() {
   const auto makeShape = [this](Shape::Kind kind, const char* name, double l, double t, double w, double h) {
     auto* shape = new Shape(kind, kGrey, kind == Shape::Kind::Circle ? 2 : 1, this);
     shape->setObjectName(QLatin1String(name));
+    shape->setAccessibleName(kind == Shape::Kind::Circle ? QStringLiteral("Ring") : QStringLiteral("Grip line"));
     placeTwips(shape, l, t, w, h);
     return shape;
   };
@@ -229,6 +230,12 @@ void fMain::writeDisplays() {
   tval[1]->setText(QString::fromStdString(texts.tval1));
   toper->setText(QString::fromStdString(texts.toper));
 }
+
+void fMain::toggleTrays() {
+  // The tray dock joins here.
+}
+
+void fMain::setStatusText(const std::string& text) { labelStatus->setCaption(QString::fromStdString(text)); }
 
 void fMain::exitProgram() {
   qApp->removeEventFilter(this);

@@ -13,6 +13,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/OrvimError.h"
 #include "platform/core/SettingsStore.h"
+#include "voice/PhraseTarget.h"
 
 #include <QTimer>
 
@@ -39,7 +40,7 @@ struct MainServices {
   std::function<void()> endProgram;
 };
 
-class fMain : public Form {
+class fMain : public Form, public PhraseTarget {
   Q_OBJECT
 
 public:
@@ -50,10 +51,13 @@ public:
   // the date line, the calculator reset, then the window shown centred.
   void startUp();
 
-  void dispatchCommand(KeypadCommand command);
-  void exitProgram();
+  // The actions that clicks, keys and recognised phrases run.
+  void dispatchCommand(KeypadCommand command) override;
+  void exitProgram() override;
+  void saveColors() override;
+  void toggleTrays() override;
+  void setStatusText(const std::string& text) override;
   void changeSkin();
-  void saveColors();
 
   // The state that start-up sets and other parts share.
   SkinPalette& palette() { return m_palette; }
