@@ -105,6 +105,7 @@ void fMain::createControls() {
   const auto makeShape = [this](Shape::Kind kind, const char* name, double l, double t, double w, double h) {
     auto* shape = new Shape(kind, kGrey, kind == Shape::Kind::Circle ? 2 : 1, this);
     shape->setObjectName(QLatin1String(name));
+    shape->setAccessibleName(kind == Shape::Kind::Circle ? QStringLiteral("Ring") : QStringLiteral("Grip line"));
     placeTwips(shape, l, t, w, h);
     return shape;
   };
@@ -262,6 +263,12 @@ void fMain::writeDisplays() {
   tval[1]->setText(QString::fromStdString(texts.tval1));
   toper->setText(QString::fromStdString(texts.toper));
 }
+
+// "T" and the spoken "toggle": all four trays in when all are open, else
+// every closed one out.
+void fMain::toggleTrays() { m_trayDock.toggleTrays(); }
+
+void fMain::setStatusText(const std::string& text) { labelStatus->setCaption(QString::fromStdString(text)); }
 
 void fMain::exitProgram() {
   qApp->removeEventFilter(this);

@@ -14,6 +14,7 @@
 #include "platform/core/OrvimError.h"
 #include "platform/core/SettingsStore.h"
 #include "trays/TrayDock.h"
+#include "voice/PhraseTarget.h"
 
 #include <QTimer>
 
@@ -40,7 +41,7 @@ struct MainServices {
   std::function<void()> endProgram;
 };
 
-class fMain : public Form {
+class fMain : public Form, public PhraseTarget {
   Q_OBJECT
 
 public:
@@ -51,13 +52,13 @@ public:
   // the date line, the calculator reset, then the window shown centred.
   void startUp();
 
-  void dispatchCommand(KeypadCommand command);
-  void exitProgram();
+  // The actions that clicks, keys and recognised phrases run.
+  void dispatchCommand(KeypadCommand command) override;
+  void exitProgram() override;
+  void saveColors() override;
+  void toggleTrays() override;
+  void setStatusText(const std::string& text) override;
   void changeSkin();
-  void saveColors();
-  // "T" and the spoken "toggle": all four trays in when all are open, else
-  // every closed one out.
-  void toggleTrays() { m_trayDock.toggleTrays(); }
   TrayDock& trayDock() { return m_trayDock; }
 
   // The state that start-up sets and other parts share.

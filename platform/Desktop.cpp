@@ -30,10 +30,33 @@ QString generalDateTimeText(const QDateTime& when) {
 
 QString generalDateTimeText() { return generalDateTimeText(QDateTime::currentDateTime()); }
 
+namespace {
+// The window's font names and the Debian fonts that stand in for them:
+// Liberation Sans keeps Arial's metrics, Comic Neue is drawn after Comic Sans.
+struct FontStandIn {
+  const char* asked;
+  const char* used;
+};
+constexpr FontStandIn kStandIns[] = {
+    {"MS Sans Serif", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Comic Sans MS", "Comic Neue"},
+};
+
+QString standInFamily(const QString& family) {
+  for (const FontStandIn& standIn : kStandIns) {
+    if (family == QLatin1String(standIn.asked)) return QLatin1String(standIn.used);
+  }
+  return family;
+}
+}  // namespace
+
 void installFontSubstitutes() {
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"), {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+  // Naming the stand-ins directly spares fontconfig a fallback search for a
+  // family it does not have; the substitutes catch any other use of the names.
+  for (const FontStandIn& standIn : kStandIns) {
+    QFont::insertSubstitutions(QLatin1String(standIn.asked), {QLatin1String(standIn.used), QStringLiteral("DejaVu Sans")});
+  }
 }
 
 namespace {
@@ -71,7 +94,7 @@ void exitAfterFirstPaintIfAsked(QWidget& window) {
 }
 
 QFont makeFont(const QString& family, double pointSize, bool bold) {
-  QFont font(family);
+  QFont font(standInFamily(family));
   font.setPointSizeF(pointSize);
   font.setBold(bold);
   return font;

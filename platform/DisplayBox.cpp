@@ -1,23 +1,36 @@
 #include "platform/DisplayBox.h"
 
+#include <QPainter>
+
 namespace orvim {
 
 DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment alignment, Border border,
                        const QColor& background, QWidget* parent)
-    : QLineEdit(text, parent) {
+    : QLineEdit(text, parent), m_border(border) {
   setReadOnly(true);
   setFont(font);
   setAlignment(alignment | Qt::AlignVCenter);
-  const QString borderRule = [border] {
-    switch (border) {
-      case Border::Single: return QStringLiteral("border: 1px solid #404040;");
-      case Border::None: return QStringLiteral("border: none;");
-    }
-    return QString();
-  }();
-  setStyleSheet(QStringLiteral("QLineEdit { %1 background-color: %2; color: black; padding: 0px; }")
-                    .arg(borderRule, background.name()));
+  // Palette colours rather than a style sheet: style sheets cost start-up time.
+  setFrame(false);
+  QPalette p = palette();
+  p.setColor(QPalette::Base, background);
+  p.setColor(QPalette::Text, Qt::black);
+  setPalette(p);
+  setAutoFillBackground(true);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void DisplayBox::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  switch (m_border) {
+    case Border::Single: {
+      QPainter painter(this);
+      painter.setPen(QColor(64, 64, 64));
+      painter.drawRect(rect().adjusted(0, 0, -1, -1));
+      break;
+    }
+    case Border::None: break;
+  }
 }
 
 }  // namespace orvim

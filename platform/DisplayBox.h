@@ -15,6 +15,12 @@ public:
 
   DisplayBox(const QString& text, const QFont& font, Qt::Alignment alignment, Border border,
              const QColor& background, QWidget* parent);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  Border m_border;
 };
 
 }  // namespace orvim

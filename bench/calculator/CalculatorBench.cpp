@@ -1,6 +1,9 @@
 // dispatchCommand throughput on realistic key sequences, against a baseline
 // that runs the same loop but only copies the four display texts, as the window
-// does after every command. The last line printed is the ratio.
+// does after every command. The last lines printed are the ratios. On a busy
+// machine run it as
+//   calc-bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and the ratios are taken from the medians.
 
 #include "calculator/Calculator.h"
 #include "calculator/DisplayTexts.h"
@@ -94,6 +97,8 @@ BENCHMARK(BM_copyDisplaysOnly)->Arg(0)->Arg(1)->Arg(2);
 // for each sequence.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
@@ -105,8 +110,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void printRatios() const {
     for (int which = 0; which < 3; ++which) {
       const std::string arg = "/" + std::to_string(which);
-      const auto dispatch = m_rates.find("BM_dispatchCommand" + arg);
-      const auto copy = m_rates.find("BM_copyDisplaysOnly" + arg);
+      const auto dispatch = find("BM_dispatchCommand" + arg);
+      const auto copy = find("BM_copyDisplaysOnly" + arg);
       if (dispatch == m_rates.end() || copy == m_rates.end()) continue;
       std::printf("%-14s dispatchCommand %.2fM/s, copy-only baseline %.2fM/s, ratio %.3f\n",
                   sequenceName(which), dispatch->second / 1e6, copy->second / 1e6,
@@ -115,6 +120,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // With --benchmark_repetitions the median of the repetitions, else the one run.
+  std::map<std::string, double>::const_iterator find(const std::string& name) const {
+    const auto median = m_rates.find(name + "_median");
+    return median != m_rates.end() ? median : m_rates.find(name);
+  }
+
   std::map<std::string, double> m_rates;
 };
 

@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{"Command1(19)", 3930, 2955, 1095, 495}, Placement{"Command1(0)", 1530, 5355, 1095, 495},
                     Placement{"Command1(13)", 3930, 5355, 1095, 495}, Placement{"labelStatus", 465, 5970, 0, 0},
                     Placement{"cmdBOut(0)", 2445, 6600, 300, 165}, Placement{"cmdBIn(0)", 2685, 6600, 300, 165}),
-    [](const testing::TestParamInfo<Placement>& info) {
-      std::string name = info.param.name;
+    [](const testing::TestParamInfo<Placement>& row) {
+      std::string name = row.param.name;
       for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       }
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PointAndPercent", {{Qt::Key_5, {}}, {Qt::Key_Period, {}}, {Qt::Key_5, {}}, {Qt::Key_Percent, {}}},
                 "0.055"},
         KeyCase{"LettersDoNothing", {{Qt::Key_A, {}}, {Qt::Key_3, {}}}, "3"}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
 TEST(Keyboard, WorksWithTheFocusOnAKeypadButton) {
   Harness h;

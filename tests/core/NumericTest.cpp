@@ -25,7 +25,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, LeadingNumber, testing::Values(
     LeadingCase{"-", 0}, LeadingCase{"+8", 8}, LeadingCase{"2E3", 2000},
     LeadingCase{"2e-1x", 0.2}, LeadingCase{"5E", 5}, LeadingCase{"5E+", 5},
     LeadingCase{"&HFF", 255}, LeadingCase{"&HFFFF", -1}, LeadingCase{"&O17", 15},
-    LeadingCase{"1e-400", 0}, LeadingCase{"12abc", 12}));
+    LeadingCase{"1e-400", 0}, LeadingCase{"12abc", 12}),
+    [](const testing::TestParamInfo<LeadingCase>& row) {
+      std::string name = "text_" + std::to_string(row.index);
+      for (const char* c = row.param.text; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
 
 TEST(LeadingNumber, HugeValuesBecomeInfinite) {
   EXPECT_TRUE(std::isinf(leadingNumberValue("1e400")));
