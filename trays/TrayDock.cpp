@@ -89,6 +89,12 @@ void TrayDock::slideIn(Side side) {
 // Every loop below reads the tray's position afresh at each test, so a slide
 // run inside one of its steps (the same tray clicked again, "T", a re-dock)
 // leaves the outer slide to go on from wherever the tray then stands.
+//
+// End tests: a slide that clamps has reached its end once its last move put
+// the tray there and the tray reads back within one pixel of it (a window
+// system that places whole pixels may put it up to half a pixel away, and the
+// exact test would then never hold). A slide in without clamping passes its
+// end by whole steps, so its plain test always ends it.
 
 void TrayDock::slideOutRight() {
   if (rightTrayOpen) return;
@@ -101,10 +107,12 @@ void TrayDock::slideOutRight() {
   tray.show();
   setTarget(rightTrayTarget, m_rightTarget, W + L - 180);
   int stalls = 0;
-  while (tray.leftTwips() < m_rightTarget && !withinPixelX(tray.leftTwips(), m_rightTarget)) {
+  while (tray.leftTwips() < m_rightTarget) {
     const float before = tray.leftTwips();
-    tray.setLeftTwips(before + SlideStep > m_rightTarget ? m_rightTarget : before + SlideStep);
+    const bool toEnd = before + SlideStep > m_rightTarget;
+    tray.setLeftTwips(toEnd ? m_rightTarget : before + SlideStep);
     step();
+    if (toEnd && withinPixelX(tray.leftTwips(), m_rightTarget)) break;
     if (stalled(before, tray.leftTwips(), stalls)) break;
   }
   rightTrayOpen = kTrue;
@@ -116,7 +124,7 @@ void TrayDock::slideInRight() {
   SkinTray& tray = ensureTray(Side::Right);
   setTarget(rightTrayTarget, m_rightTarget, m_main.leftTwips());
   int stalls = 0;
-  while (tray.leftTwips() > m_rightTarget && !withinPixelX(tray.leftTwips(), m_rightTarget)) {
+  while (tray.leftTwips() > m_rightTarget) {
     const float before = tray.leftTwips();
     tray.setLeftTwips(before - SlideStep);
     step();
@@ -138,10 +146,12 @@ void TrayDock::slideOutLeft() {
   tray.show();
   const auto end = [&] { return m_main.leftTwips() - tray.widthTwips() + 100; };
   int stalls = 0;
-  while (end() < tray.leftTwips() && !withinPixelX(tray.leftTwips(), end())) {
+  while (end() < tray.leftTwips()) {
     const float before = tray.leftTwips();
-    tray.setLeftTwips(end() > before - SlideStep ? end() : before - SlideStep);
+    const bool toEnd = end() > before - SlideStep;
+    tray.setLeftTwips(toEnd ? end() : before - SlideStep);
     step();
+    if (toEnd && withinPixelX(tray.leftTwips(), end())) break;
     if (stalled(before, tray.leftTwips(), stalls)) break;
   }
   setTarget(leftTrayOffset, m_leftOffset, tray.widthTwips() - 100);
@@ -153,7 +163,7 @@ void TrayDock::slideInLeft() {
   if (!leftTrayOpen) return;
   SkinTray& tray = ensureTray(Side::Left);
   int stalls = 0;
-  while (tray.leftTwips() < m_main.leftTwips() && !withinPixelX(tray.leftTwips(), m_main.leftTwips())) {
+  while (tray.leftTwips() < m_main.leftTwips()) {
     const float before = tray.leftTwips();
     tray.setLeftTwips(before + SlideStep);
     step();
@@ -174,10 +184,12 @@ void TrayDock::slideOutBottom() {
   tray.show();
   setTarget(bottomTrayTarget, m_bottomTarget, H + T - 100);
   int stalls = 0;
-  while (tray.topTwips() < m_bottomTarget && !withinPixelY(tray.topTwips(), m_bottomTarget)) {
+  while (tray.topTwips() < m_bottomTarget) {
     const float before = tray.topTwips();
-    tray.setTopTwips(before + SlideStep > m_bottomTarget ? m_bottomTarget : before + SlideStep);
+    const bool toEnd = before + SlideStep > m_bottomTarget;
+    tray.setTopTwips(toEnd ? m_bottomTarget : before + SlideStep);
     step();
+    if (toEnd && withinPixelY(tray.topTwips(), m_bottomTarget)) break;
     if (stalled(before, tray.topTwips(), stalls)) break;
   }
   bottomTrayOpen = kTrue;
@@ -189,7 +201,7 @@ void TrayDock::slideInBottom() {
   SkinTray& tray = ensureTray(Side::Bottom);
   setTarget(bottomTrayTarget, m_bottomTarget, m_main.heightTwips() / 2 + m_main.topTwips());
   int stalls = 0;
-  while (tray.topTwips() > m_bottomTarget && !withinPixelY(tray.topTwips(), m_bottomTarget)) {
+  while (tray.topTwips() > m_bottomTarget) {
     const float before = tray.topTwips();
     tray.setTopTwips(before - SlideStep);
     step();
@@ -209,10 +221,12 @@ void TrayDock::slideOutTop() {
   tray.show();
   setTarget(topTrayTarget, m_topTarget, T - tray.heightTwips() + 100);
   int stalls = 0;
-  while (tray.topTwips() > m_topTarget && !withinPixelY(tray.topTwips(), m_topTarget)) {
+  while (tray.topTwips() > m_topTarget) {
     const float before = tray.topTwips();
-    tray.setTopTwips(before - SlideStep >= m_topTarget ? before - SlideStep : m_topTarget);
+    const bool toEnd = !(before - SlideStep >= m_topTarget);
+    tray.setTopTwips(toEnd ? m_topTarget : before - SlideStep);
     step();
+    if (toEnd && withinPixelY(tray.topTwips(), m_topTarget)) break;
     if (stalled(before, tray.topTwips(), stalls)) break;
   }
   topTrayOpen = kTrue;
@@ -224,10 +238,12 @@ void TrayDock::slideInTop() {
   SkinTray& tray = ensureTray(Side::Top);
   setTarget(topTrayTarget, m_topTarget, m_main.topTwips() + 100);
   int stalls = 0;
-  while (tray.topTwips() < m_topTarget && !withinPixelY(tray.topTwips(), m_topTarget)) {
+  while (tray.topTwips() < m_topTarget) {
     const float before = tray.topTwips();
-    tray.setTopTwips(before + SlideStep > m_topTarget ? m_topTarget : before + SlideStep);
+    const bool toEnd = before + SlideStep > m_topTarget;
+    tray.setTopTwips(toEnd ? m_topTarget : before + SlideStep);
     step();
+    if (toEnd && withinPixelY(tray.topTwips(), m_topTarget)) break;
     if (stalled(before, tray.topTwips(), stalls)) break;
   }
   tray.hide();

@@ -92,9 +92,7 @@ private:
   // Brings the main window to the front, lets pending events run, then paces.
   void step();
   void pace();
-  // True when a position lies within one pixel of its target: the window
-  // system places windows at whole pixels, so a position set in twips can
-  // read back up to half a pixel away.
+  // True when a position lies within one pixel of its target.
   bool withinPixelX(float position, float target) const;
   bool withinPixelY(float position, float target) const;
   // Counts the steps after which the tray stood where it stood before it was

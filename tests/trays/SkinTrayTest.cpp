@@ -3,6 +3,7 @@
 // turned-round colour.
 
 #include "trays/SkinTray.h"
+#include "platform/Desktop.h"
 #include "platform/Label.h"
 #include "tests/app/Fakes.h"
 
@@ -50,6 +51,8 @@ struct Layout {
   int width, height, captionLeft, sliderLeft, textLeft;
 };
 
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+
 class TrayLayout : public testing::TestWithParam<Layout> {};
 
 }  // namespace
@@ -65,7 +68,7 @@ TEST_P(TrayLayout, HasTheStopHeadingSizeAndColumnsOfItsSide) {
   EXPECT_EQ(t.width(), px(l.width));
   EXPECT_EQ(t.height(), px(l.height));
   EXPECT_EQ(t.labelAdjust()->text().toStdString(), l.heading);
-  EXPECT_EQ(t.labelAdjust()->font().family().toStdString(), "Arial");
+  EXPECT_EQ(t.labelAdjust()->font().family(), makeFont(QStringLiteral("Arial"), 12, true).family());
   EXPECT_EQ(t.labelAdjust()->font().pointSizeF(), 12.0);
   EXPECT_TRUE(t.labelAdjust()->font().bold());
   EXPECT_EQ(t.labelAdjust()->pos(), QPoint(px(l.captionLeft), px(120)));
@@ -183,6 +186,8 @@ struct CommitCase {
   bool accepted;
   int value;  // the component afterwards when accepted
 };
+
+void PrintTo(const CommitCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
 
 class Commit : public testing::TestWithParam<CommitCase> {};
 

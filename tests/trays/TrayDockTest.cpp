@@ -103,6 +103,8 @@ struct SlideCase {
   int inSteps;
 };
 
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.name; }
+
 class Slide : public testing::TestWithParam<SlideCase> {};
 
 }  // namespace
