@@ -93,6 +93,7 @@ private:
   void createControls();
   void createKeypad();
   void Load();
+  void shapeWindow();
   void startupErrorReport(const OrvimError& error);
   void showDateTime();
   void writeDisplays();
