@@ -252,8 +252,8 @@ void clsGradient::MetalCylander(ColorValue c1, ColorValue c2, ColorValue c3, Col
   obj->setAutoRedraw(true);
   obj->setScaleMode(kScalePixels);
 
-  // Bands of one flat colour from c1 to c2, c2 to c3 and c3 to c4; each band
-  // starts on the last column the previous one reached inside its width.
+  // Bands from c1 to c2, c2 to c3 and c3 to c4. Each band draws two columns
+  // past its right edge; the next band starts on that edge and overdraws them.
   Angle(0.0f);
   Color1(c1);
   Color2(c2);
