@@ -109,6 +109,8 @@ std::int32_t clsGradient::DrawGradient(std::int16_t X, std::int16_t Y, gdi::HDC 
   const double W = Width;
   const double H = Height;
 
+  // Values the routine keeps in single precision are rounded by toSingle as
+  // they are made and may then ride in doubles for the arithmetic.
   // The base line: through the centre, long enough to cross the rectangle's
   // diagonal whatever its direction, turned perpendicular to Angle.
   const SinglePoint c{toSingle(std::floor(W / 2.0)), toSingle(std::floor(H / 2.0))};
