@@ -8,6 +8,8 @@
 #include "platform/Desktop.h"
 #include "platform/Label.h"
 #include "platform/Shape.h"
+#include "platform/WindowRegion.h"
+#include "platform/core/Numeric.h"
 #include "platform/core/SysColors.h"
 
 #include <QApplication>
@@ -224,7 +226,7 @@ void fMain::Load() {
   SlideStep = 60;
   try {
     GrammarLoaded = false;
-    // Shaping of the window, the displays and the buttons joins here.
+    shapeWindow();
     loadSkinPalette();
     paintSkin();
     arrows.rest();
@@ -235,6 +237,23 @@ void fMain::Load() {
     startupErrorReport(error);
   }
   Timer1.start();
+}
+
+void fMain::shapeWindow() {
+  // The window and its displays get rounded corners, the buttons too, their
+  // regions starting one pixel in from the top and left edges.
+  struct Shaped {
+    QWidget* element;
+    int from;
+    int ellipse;
+  };
+  std::vector<Shaped> shaped{{this, 0, 99}, {tResult, 0, 30}, {tval[0], 0, 15}, {tval[1], 0, 15}, {toper, 0, 15}};
+  for (QPushButton* button : Command1) shaped.push_back({button, 1, 25});
+  for (const Shaped& s : shaped) {
+    const int w = toInt16(s.element->width());
+    const int h = toInt16(s.element->height());
+    SetWindowRgn(s.element, CreateRoundRectRgn(s.from, s.from, w, h, s.ellipse, s.ellipse), true);
+  }
 }
 
 void fMain::startupErrorReport(const OrvimError& error) {

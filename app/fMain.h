@@ -95,6 +95,7 @@ private:
   void createControls();
   void createKeypad();
   void Load();
+  void shapeWindow();
   void startupErrorReport(const OrvimError& error);
   void showDateTime();
   void writeDisplays();

@@ -12,6 +12,10 @@
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
+  // The windows are laid out in twips converted by the screen's own DPI (a
+  // 125% desktop gives 12 twips per pixel and a 450 x 574 window); Qt's
+  // scaling on top of that would scale everything twice.
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Orvim"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvim"));

@@ -109,6 +109,8 @@ std::int32_t clsGradient::DrawGradient(std::int16_t X, std::int16_t Y, gdi::HDC 
   const double W = Width;
   const double H = Height;
 
+  // Values the routine keeps in single precision are rounded by toSingle as
+  // they are made and may then ride in doubles for the arithmetic.
   // The base line: through the centre, long enough to cross the rectangle's
   // diagonal whatever its direction, turned perpendicular to Angle.
   const SinglePoint c{toSingle(std::floor(W / 2.0)), toSingle(std::floor(H / 2.0))};
@@ -252,8 +254,8 @@ void clsGradient::MetalCylander(ColorValue c1, ColorValue c2, ColorValue c3, Col
   obj->setAutoRedraw(true);
   obj->setScaleMode(kScalePixels);
 
-  // Bands of one flat colour from c1 to c2, c2 to c3 and c3 to c4; each band
-  // starts on the last column the previous one reached inside its width.
+  // Bands from c1 to c2, c2 to c3 and c3 to c4. Each band draws two columns
+  // past its right edge; the next band starts on that edge and overdraws them.
   Angle(0.0f);
   Color1(c1);
   Color2(c2);

@@ -38,7 +38,7 @@ struct FontStandIn {
   const char* used;
 };
 constexpr FontStandIn kStandIns[] = {
-    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Sans Serif", "DejaVu Sans"},
     {"Arial", "Liberation Sans"},
     {"Comic Sans MS", "Comic Neue"},
 };

@@ -3,6 +3,7 @@
 // keyboard, saving the skin colours, and the exit.
 
 #include "app/fMain.h"
+#include "platform/Desktop.h"
 #include "platform/DisplayBox.h"
 #include "platform/Label.h"
 #include "platform/Shape.h"
@@ -100,6 +101,23 @@ TEST(MainWindow, OpensAt360By459PixelsWithItsInitialTexts) {
     EXPECT_FALSE(w.Command1[i]->accessibleName().isEmpty()) << i;
   }
   EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+TEST(MainWindow, LabelsSizedToTheirTextKeepTheLayoutsSizes) {
+  // The stand-in fonts must keep the captions about as large as the layout
+  // drew them: a missing font package or a narrower stand-in shows here.
+  struct Expected {
+    Label* label;
+    int widthTwips, heightTwips;
+  };
+  Harness h;
+  fMain& w = h.start();
+  for (const Expected& e : {Expected{w.labelSwitch, 2460, 240}, Expected{w.labelStatus, 1410, 240},
+                            Expected{w.labelExit, 135, 195}}) {
+    const double width = e.widthTwips / 15.0;
+    EXPECT_NEAR(e.label->width(), width, width * 0.08 + 1) << e.label->objectName().toStdString();
+    EXPECT_NEAR(e.label->height(), e.heightTwips / 15.0, 1.01) << e.label->objectName().toStdString();
+  }
 }
 
 TEST(MainWindow, ShowsTheDateAndTimeRightAfterStartUp) {
@@ -277,6 +295,7 @@ TEST(Exit, ClosesEveryWindowAndEndsWithoutSaving) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  installFontSubstitutes();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

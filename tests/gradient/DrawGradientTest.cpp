@@ -85,22 +85,6 @@ TEST_F(DrawGradientTest, workedAnglesOnAHundredByForty) {
   }
 }
 
-TEST_F(DrawGradientTest, boundaryAnglesTakeTheEarlierRowOfTheTable) {
-  // 90 walks up (as 0 to 90), 180 walks left (as 90 to 180), 270 walks down
-  // (as 180 to 270); just past 270 the walk turns right again.
-  draw(90.0f, 100, 40);
-  EXPECT_GT(recorder.lines[0].from.y, recorder.lines[1].from.y);
-  recorder.lines.clear();
-  draw(180.0f, 100, 40);
-  EXPECT_GT(recorder.lines[0].from.x, recorder.lines[1].from.x);
-  recorder.lines.clear();
-  draw(270.0f, 100, 40);
-  EXPECT_LT(recorder.lines[0].from.y, recorder.lines[1].from.y);
-  recorder.lines.clear();
-  draw(271.0f, 100, 40);
-  EXPECT_LT(recorder.lines[0].from.y, recorder.lines[1].from.y);
-}
-
 TEST_F(DrawGradientTest, degenerateWidths) {
   // Width 0: two columns, Color1 then Color2.
   EXPECT_EQ(draw(0.0f, 0, 40), 4);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -43,6 +44,8 @@ struct LineCase {
   gdi::GdiPoint to;
   PixelSet pixels;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LinePixels : public ::testing::TestWithParam<LineCase> {};
 
