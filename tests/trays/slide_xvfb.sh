@@ -123,5 +123,27 @@ if [ "$(visible_trays | wc -l)" -ne 4 ]; then
 fi
 echo "ok: T opened all four trays"
 
+# An edit in the right tray: 255 typed into its first box and Enter turns stop
+# 0 (the main window's left edge) red 255, green and blue staying 150.
+pixel_at() {  # absolute x y -> "r,g,b"
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*srgb(\([0-9]*,[0-9]*,[0-9]*\)).*/\1/p'
+}
+xdotool mousemove $((WIN_X + 348 + 272)) $((WIN_Y + 40 + 44)) click 1
+sleep 0.3
+xdotool key --delay 30 ctrl+a
+xdotool type --delay 30 "255"
+xdotool key --delay 30 Return
+sleep 0.5
+import -window root "$SHOTS/right-tray-red-255.png"
+# Two pixels in from the edge the blend towards stop 1 has begun (252,148,148).
+edge=$(pixel_at $((WIN_X + 2)) $((WIN_Y + 230)))
+IFS=, read -r red green blue <<<"$edge"
+if [ -z "$edge" ] || [ "$red" -lt 245 ] || [ "$green" -lt 140 ] || [ "$green" -gt 150 ] || [ "$blue" -lt 140 ] || [ "$blue" -gt 150 ]; then
+  echo "FAIL: after 255 in the right tray the main window's left edge is '$edge', expected about 255,150,150" >&2
+  stop_orvim
+  exit 1
+fi
+echo "ok: 255 in the right tray repainted the main window's left edge ($edge)"
+
 stop_orvim
 echo "tray slide test passed"
