@@ -14,7 +14,7 @@ PACKAGES=(
   # fonts the window's look-alikes come from
   fonts-liberation fonts-comic-neue fonts-dejavu-core
   # headless and real-window tests
-  xvfb xauth xdotool xclip imagemagick x11-utils
+  xvfb xauth xdotool xclip imagemagick x11-utils openbox
   # speech test audio
   pocketsphinx-testdata espeak-ng flite festival sox
   festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts python3

@@ -3,7 +3,7 @@
 # rounded corners read back from the X server (which window the pointer is
 # over), a click in a button's cut-away corner that does not reach it, a drag
 # by the strip that moves the window, and the window at 15 and 12 twips per
-# pixel (96 and 120 dpi). Screenshots go to the given folder.
+# pixel (96 and 120 dpi), and the drag again under a window manager. Screenshots go to the given folder.
 # Usage: shape_xvfb.sh ORVIM_EXECUTABLE SCREENSHOT_DIR
 set -euo pipefail
 
@@ -87,4 +87,20 @@ expect_window 1 1 out "top-left corner cut away at 120 dpi"
 expect_window 225 1 in "top edge centre inside at 120 dpi"
 import -window root "$SHOTS/shape-120dpi.png"
 stop_orvim
+unset QT_FONT_DPI
+
+# --- under a window manager, the drag is the window manager's own move ---
+openbox >/dev/null 2>&1 &
+WM_PID=$!
+sleep 1
+start_orvim "$ORVIM"
+xdotool mousemove $((WIN_X + 150)) $((WIN_Y + 30)) mousedown 1
+for i in 1 2 3 4 5 6; do xdotool mousemove_relative -- 10 5; sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+[ "$X" = $((WIN_X + 60)) ] && [ "$Y" = $((WIN_Y + 30)) ] || fail "window-manager drag moved the window to $X,$Y from $WIN_X,$WIN_Y"
+echo "ok: under a window manager the strip drags the window by 60,30"
+stop_orvim
+kill "$WM_PID" 2>/dev/null || true
 echo "shape test passed"
