@@ -1,0 +1,216 @@
+#include "platform/speech/RecognitionEngine.h"
+
+#include <pocketsphinx.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/core/OrvimError.h"
+#include "platform/speech/SpeechErrors.h"
+
+namespace orvim {
+
+namespace {
+
+constexpr const char* kCommandSearch = "commands";
+constexpr const char* kPhoneSearch = "phones";
+constexpr const char* kWordSearch = "words";
+
+// The context-independent phones of the en-us model, each added to the
+// dictionary as a one-phone word for the phone loop.
+constexpr const char* kPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
+                                   "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
+                                   "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
+                                   "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+
+std::string phoneWord(const char* phone) { return std::string("phone_") + phone; }
+
+bool isFiller(const char* word) {
+  return word == nullptr || word[0] == '<' || word[0] == '[' || std::string_view(word) == "(NULL)";
+}
+
+[[noreturn]] void engineFailed(const std::string& what) {
+  throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
+}
+
+}  // namespace
+
+SpeechModelPaths SpeechModelPaths::debianDefault() {
+  return {"/usr/share/pocketsphinx/model/en-us/en-us",
+          "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict"};
+}
+
+void SpeechModelPaths::check() const {
+  namespace fs = std::filesystem;
+  for (const char* file : {"mdef", "means", "variances", "transition_matrices", "feat.params"}) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(acousticModelDir) / file, ec)) {
+      throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),
+                       "The speech model is not installed: " + acousticModelDir + "/" + file +
+                           " is missing");
+    }
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(dictionaryPath, ec)) {
+    throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),
+                     "The speech model's dictionary is not installed: " + dictionaryPath + " is missing");
+  }
+}
+
+struct RecognitionEngine::Pass {
+  struct Segment {
+    std::string word;
+    int startFrame;
+    int endFrame;
+    double acoustic;
+  };
+  std::vector<Segment> segments;
+  int frames = 0;
+  double acoustic = 0.0;
+};
+
+RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths) {
+  paths.check();
+  // -wip and -silprob as measured best for short commands; the model's own
+  // feat.params fixes the front end (batch CMN, which full-utterance
+  // decoding honours).
+  cmd_ln_t* config =
+      cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModelDir.c_str(), "-wip", "0.01",
+                  "-silprob", "0.3", "-topn", "8", "-logfn", "/dev/null", nullptr);
+  if (config == nullptr) engineFailed("invalid configuration");
+  m_decoder = ps_init(config);
+  cmd_ln_free_r(config);
+  if (m_decoder == nullptr) engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
+}
+
+RecognitionEngine::~RecognitionEngine() {
+  if (m_decoder != nullptr) ps_free(m_decoder);
+}
+
+void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
+  for (const auto& [word, prons] : grammar.dictionary().entries()) {
+    // Alternate pronunciations go in as word(2), word(3): the decoder reports
+    // them under the base word.
+    for (std::size_t i = 0; i < prons.size(); ++i) {
+      const std::string name = i == 0 ? word : word + "(" + std::to_string(i + 1) + ")";
+      if (ps_lookup_word(m_decoder, name.c_str()) != nullptr) continue;
+      if (ps_add_word(m_decoder, name.c_str(), prons[i].c_str(), FALSE) < 0) {
+        engineFailed("cannot add the word " + name);
+      }
+    }
+  }
+  std::string phoneLoop = "#JSGF V1.0;\ngrammar phones;\npublic <phones> = (";
+  for (const char* phone : kPhones) {
+    const std::string word = phoneWord(phone);
+    if (ps_lookup_word(m_decoder, word.c_str()) == nullptr &&
+        ps_add_word(m_decoder, word.c_str(), phone, FALSE) < 0) {
+      engineFailed("cannot add the phone " + std::string(phone));
+    }
+    phoneLoop += (phone == kPhones[0] ? "" : " | ") + word;
+  }
+  phoneLoop += ")+;\n";
+
+  cmd_ln_t* config = ps_get_config(m_decoder);
+  if (ps_set_jsgf_string(m_decoder, kCommandSearch, grammar.toJsgf().c_str()) < 0) {
+    engineFailed("the command grammar cannot be compiled");
+  }
+  if (ps_set_jsgf_string(m_decoder, kWordSearch, grammar.flatJsgf().c_str()) < 0) {
+    engineFailed("the word loop cannot be compiled");
+  }
+  // The phone loop is a yardstick, not a transcript: a neutral insertion
+  // penalty lets it follow the sound as closely as it can.
+  const double wip = cmd_ln_float_r(config, "-wip");
+  cmd_ln_set_float_r(config, "-wip", 1.0);
+  const int phoneResult = ps_set_jsgf_string(m_decoder, kPhoneSearch, phoneLoop.c_str());
+  cmd_ln_set_float_r(config, "-wip", wip);
+  if (phoneResult < 0) engineFailed("the phone loop cannot be compiled");
+  m_hasGrammar = true;
+}
+
+RecognitionEngine::Pass RecognitionEngine::run(const char* search, const std::int16_t* samples,
+                                               std::size_t count) {
+  Pass pass;
+  if (ps_set_search(m_decoder, search) < 0 || ps_start_utt(m_decoder) < 0) {
+    engineFailed(std::string("cannot start the search ") + search);
+  }
+  // The whole utterance at once: the model's batch cepstral mean
+  // normalisation then sees all of it.
+  ps_process_raw(m_decoder, samples, count, FALSE, TRUE);
+  ps_end_utt(m_decoder);
+  pass.frames = ps_get_n_frames(m_decoder);
+  int32 score = 0;
+  if (ps_get_hyp(m_decoder, &score) == nullptr) return pass;
+  for (ps_seg_t* seg = ps_seg_iter(m_decoder); seg != nullptr; seg = ps_seg_next(seg)) {
+    int sf = 0;
+    int ef = 0;
+    ps_seg_frames(seg, &sf, &ef);
+    int32 ascr = 0;
+    int32 lscr = 0;
+    int32 lback = 0;
+    ps_seg_prob(seg, &ascr, &lscr, &lback);
+    const char* word = ps_seg_word(seg);
+    pass.segments.push_back({word == nullptr ? "" : word, sf, ef, static_cast<double>(ascr)});
+    pass.acoustic += ascr;
+  }
+  return pass;
+}
+
+Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t count,
+                                   const std::vector<double>& frameEnergyDb) {
+  if (!m_hasGrammar) {
+    throw OrvimError(toInt(SpeechErrorNumber::NoGrammar), "No grammar is loaded");
+  }
+  Decoding result;
+  const Pass commands = run(kCommandSearch, samples, count);
+  for (const auto& seg : commands.segments) {
+    if (!isFiller(seg.word.c_str())) {
+      std::string base = seg.word.substr(0, seg.word.find('('));
+      result.words.push_back(base);
+    }
+  }
+  if (result.words.empty()) return result;
+
+  const Pass phones = run(kPhoneSearch, samples, count);
+  const Pass freeWords = run(kWordSearch, samples, count);
+  for (const auto& seg : freeWords.segments) {
+    if (!isFiller(seg.word.c_str())) result.freeWords.push_back(seg.word.substr(0, seg.word.find('(')));
+  }
+
+  RecognitionEvidence& ev = result.evidence;
+  ev.frames = std::max(commands.frames, 1);
+  ev.scorePerFrame = (commands.acoustic - phones.acoustic) / ev.frames;
+  ev.agreesWithFreeWords = result.freeWords == result.words;
+
+  // The phone loop's score spread evenly over the frames of each phone, so
+  // that any stretch of frames can be compared with a word.
+  std::vector<double> phoneFrame(static_cast<std::size_t>(ev.frames) + 1, 0.0);
+  for (const auto& seg : phones.segments) {
+    const int len = seg.endFrame - seg.startFrame + 1;
+    for (int f = seg.startFrame; f <= seg.endFrame && f < static_cast<int>(phoneFrame.size()); ++f) {
+      if (f >= 0) phoneFrame[static_cast<std::size_t>(f)] += seg.acoustic / len;
+    }
+  }
+  bool firstWord = true;
+  for (const auto& seg : commands.segments) {
+    if (isFiller(seg.word.c_str())) continue;
+    double reference = 0.0;
+    for (int f = seg.startFrame; f <= seg.endFrame && f < static_cast<int>(phoneFrame.size()); ++f) {
+      if (f >= 0) reference += phoneFrame[static_cast<std::size_t>(f)];
+    }
+    const double perFrame = (seg.acoustic - reference) / (seg.endFrame - seg.startFrame + 1);
+    ev.worstWord = firstWord ? perFrame : std::min(ev.worstWord, perFrame);
+    firstWord = false;
+  }
+
+  if (!frameEnergyDb.empty()) {
+    std::vector<double> sorted = frameEnergyDb;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) {
+      return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+    };
+    ev.energyRangeDb = at(0.95) - at(0.10);
+  }
+  return result;
+}
+
+}  // namespace orvim
