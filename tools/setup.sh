@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xdotool imagemagick x11-utils
   # speech test audio
   pocketsphinx-testdata espeak-ng flite festival sox
+  festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts python3
   # packaging
   dpkg-dev file
 )
