@@ -379,7 +379,7 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
   for (const auto& [word, line] : reader.wordLines()) grammar.m_words.insert(word);
   grammar.m_dictionary = PronunciationDictionary::load(dictionaryPath, grammar.m_words);
   // Report the unknown word that comes first in the file.
-  const std::pair<std::string, long long>* first = nullptr;
+  const std::pair<const std::string, long long>* first = nullptr;
   for (const auto& entry : reader.wordLines()) {
     if (!grammar.m_dictionary.contains(entry.first) && (first == nullptr || entry.second < first->second)) {
       first = &entry;

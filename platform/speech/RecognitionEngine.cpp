@@ -1,9 +1,11 @@
 #include "platform/speech/RecognitionEngine.h"
 
 #include <pocketsphinx.h>
+#include <fsg_model.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "platform/core/OrvimError.h"
 #include "platform/speech/SpeechErrors.h"
@@ -31,6 +33,103 @@ bool isFiller(const char* word) {
 
 [[noreturn]] void engineFailed(const std::string& what) {
   throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
+}
+
+// A word graph built from the grammar's rules, rule references expanded in
+// place (the grammar has no recursion). Every transition has probability 1:
+// no phrase of the grammar is favoured over another, only the word insertion
+// penalty weighs length.
+class WordGraph {
+public:
+  explicit WordGraph(const std::vector<CommandGrammar::Rule>& rules) : m_rules(rules) {}
+
+  int newState() { return m_states++; }
+  void word(int from, int to, const std::string& w) { m_words.push_back({from, to, w}); }
+  void null(int from, int to) {
+    if (from != to) m_nulls.emplace_back(from, to);
+  }
+
+  // Adds the node after state from; returns the state where it ends.
+  int add(const CommandGrammar::Node& node, int from) {
+    int current = from;
+    for (int i = 0; i < node.minRepeat; ++i) current = addOnce(node, current);
+    if (node.maxRepeat < 0) {
+      const int loop = newState();
+      null(current, loop);
+      null(addOnce(node, loop), loop);
+      return loop;
+    }
+    if (node.maxRepeat > node.minRepeat) {
+      const int end = newState();
+      for (int i = node.minRepeat; i < node.maxRepeat; ++i) {
+        null(current, end);
+        current = addOnce(node, current);
+      }
+      null(current, end);
+      return end;
+    }
+    return current;
+  }
+
+  fsg_model_t* build(const char* name, logmath_t* lmath, float lw, int start, int final) const {
+    fsg_model_t* fsg = fsg_model_init(name, lmath, lw, m_states);
+    fsg->start_state = start;
+    fsg->final_state = final;
+    for (const auto& t : m_words) {
+      int wid = fsg_model_word_id(fsg, t.word.c_str());
+      if (wid < 0) wid = fsg_model_word_add(fsg, t.word.c_str());
+      fsg_model_trans_add(fsg, t.from, t.to, 0, wid);
+    }
+    for (const auto& [from, to] : m_nulls) fsg_model_null_trans_add(fsg, from, to, 0);
+    glist_free(fsg_model_null_trans_closure(fsg, nullptr));
+    return fsg;
+  }
+
+private:
+  struct WordTransition {
+    int from;
+    int to;
+    std::string word;
+  };
+
+  int addOnce(const CommandGrammar::Node& node, int from) {
+    using Kind = CommandGrammar::Node::Kind;
+    switch (node.kind) {
+      case Kind::Word: {
+        const int to = newState();
+        word(from, to, node.word);
+        return to;
+      }
+      case Kind::RuleRef:
+        return add(m_rules[node.rule].body, from);
+      case Kind::Sequence: {
+        int current = from;
+        for (const auto& child : node.children) current = add(child, current);
+        return current;
+      }
+      case Kind::Alternatives: {
+        const int end = newState();
+        for (const auto& child : node.children) null(add(child, from), end);
+        return end;
+      }
+    }
+    return from;
+  }
+
+  const std::vector<CommandGrammar::Rule>& m_rules;
+  int m_states = 0;
+  std::vector<WordTransition> m_words;
+  std::vector<std::pair<int, int>> m_nulls;
+};
+
+// A loop of one or more of the given words.
+WordGraph wordLoop(const std::vector<CommandGrammar::Rule>& noRules, const std::vector<std::string>& words) {
+  WordGraph graph(noRules);
+  const int start = graph.newState();
+  const int end = graph.newState();
+  for (const auto& w : words) graph.word(start, end, w);
+  graph.null(end, start);
+  return graph;
 }
 
 }  // namespace
@@ -69,15 +168,24 @@ struct RecognitionEngine::Pass {
   double acoustic = 0.0;
 };
 
-RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths) {
+RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
+                                     const std::vector<std::string>& extraOptions) {
   paths.check();
   // -wip and -silprob as measured best for short commands; the model's own
   // feat.params fixes the front end (batch CMN, which full-utterance
   // decoding honours).
-  cmd_ln_t* config =
-      cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModelDir.c_str(), "-wip", "0.01",
-                  "-silprob", "0.3", "-topn", "8", "-logfn", "/dev/null", nullptr);
-  if (config == nullptr) engineFailed("invalid configuration");
+  std::map<std::string, std::string> options = {
+      {"-hmm", paths.acousticModelDir}, {"-wip", "0.01"},      {"-silprob", "0.3"},
+      {"-topn", "8"},                   {"-logfn", "/dev/null"},
+  };
+  for (std::size_t i = 0; i + 1 < extraOptions.size(); i += 2) options[extraOptions[i]] = extraOptions[i + 1];
+  std::vector<char*> argv;
+  for (auto& [name, value] : options) {
+    argv.push_back(const_cast<char*>(name.c_str()));
+    argv.push_back(const_cast<char*>(value.c_str()));
+  }
+  cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
+  if (config == nullptr) engineFailed("invalid decoder options");
   m_decoder = ps_init(config);
   cmd_ln_free_r(config);
   if (m_decoder == nullptr) engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
@@ -99,31 +207,42 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
       }
     }
   }
-  std::string phoneLoop = "#JSGF V1.0;\ngrammar phones;\npublic <phones> = (";
+  std::vector<std::string> phoneWords;
   for (const char* phone : kPhones) {
     const std::string word = phoneWord(phone);
     if (ps_lookup_word(m_decoder, word.c_str()) == nullptr &&
         ps_add_word(m_decoder, word.c_str(), phone, FALSE) < 0) {
       engineFailed("cannot add the phone " + std::string(phone));
     }
-    phoneLoop += (phone == kPhones[0] ? "" : " | ") + word;
+    phoneWords.push_back(word);
   }
-  phoneLoop += ")+;\n";
 
   cmd_ln_t* config = ps_get_config(m_decoder);
-  if (ps_set_jsgf_string(m_decoder, kCommandSearch, grammar.toJsgf().c_str()) < 0) {
-    engineFailed("the command grammar cannot be compiled");
+  logmath_t* lmath = ps_get_logmath(m_decoder);
+  const auto lw = static_cast<float>(cmd_ln_float_r(config, "-lw"));
+  const auto install = [&](const char* name, const WordGraph& graph, int start, int final) {
+    fsg_model_t* fsg = graph.build(name, lmath, lw, start, final);
+    const int result = ps_set_fsg(m_decoder, name, fsg);
+    fsg_model_free(fsg);
+    if (result < 0) engineFailed(std::string("the search ") + name + " cannot be built");
+  };
+
+  WordGraph commands(grammar.rules());
+  const int start = commands.newState();
+  const int final = commands.newState();
+  for (const auto& rule : grammar.rules()) {
+    if (rule.topLevel) commands.null(commands.add(rule.body, start), final);
   }
-  if (ps_set_jsgf_string(m_decoder, kWordSearch, grammar.flatJsgf().c_str()) < 0) {
-    engineFailed("the word loop cannot be compiled");
-  }
+  install(kCommandSearch, commands, start, final);
+  const std::vector<CommandGrammar::Rule> noRules;
+  install(kWordSearch, wordLoop(noRules, {grammar.words().begin(), grammar.words().end()}), 0, 1);
   // The phone loop is a yardstick, not a transcript: a neutral insertion
-  // penalty lets it follow the sound as closely as it can.
+  // penalty lets it follow the sound as closely as it can. The search takes
+  // the penalty from the configuration when it is created.
   const double wip = cmd_ln_float_r(config, "-wip");
   cmd_ln_set_float_r(config, "-wip", 1.0);
-  const int phoneResult = ps_set_jsgf_string(m_decoder, kPhoneSearch, phoneLoop.c_str());
+  install(kPhoneSearch, wordLoop(noRules, phoneWords), 0, 1);
   cmd_ln_set_float_r(config, "-wip", wip);
-  if (phoneResult < 0) engineFailed("the phone loop cannot be compiled");
   m_hasGrammar = true;
 }
 

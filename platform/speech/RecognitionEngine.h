@@ -45,7 +45,10 @@ class RecognitionEngine {
 public:
   // Loads the acoustic model (the slow part: run it off the UI thread);
   // raises OrvimError when the decoder cannot be created.
-  explicit RecognitionEngine(const SpeechModelPaths& paths);
+  // extraOptions: decoder options ("-name", "value", ...) over the defaults,
+  // for measurements.
+  explicit RecognitionEngine(const SpeechModelPaths& paths,
+                             const std::vector<std::string>& extraOptions = {});
   ~RecognitionEngine();
   RecognitionEngine(const RecognitionEngine&) = delete;
   RecognitionEngine& operator=(const RecognitionEngine&) = delete;

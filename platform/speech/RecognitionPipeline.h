@@ -37,6 +37,7 @@ public:
   void feed(const std::int16_t* samples, std::size_t count, std::vector<UtteranceOutcome>& outcomes);
   void flush(std::vector<UtteranceOutcome>& outcomes);
   void reset() { m_endpointer.reset(); }
+  const CommandGrammar& grammar() const { return *m_grammar; }
 
   // Decodes and judges one utterance already cut out.
   UtteranceOutcome decodeSegment(const Endpointer::Segment& segment);
