@@ -21,6 +21,7 @@
 //                       onsetFrames, hangoverFrames, leadInFrames,
 //                       minimumSpeechFrames)
 //   --ps -NAME=VALUE    a decoder option over the program's defaults
+//   --whole             decode each clip whole, without the endpointer
 //   --evidence FILE     writes the evidence of every decoded utterance
 
 #include <algorithm>
@@ -127,6 +128,7 @@ struct Options {
   EndpointerSettings endpointer;
   std::string evidencePath;
   std::vector<std::string> decoderOptions;
+  bool wholeClip = false;
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -164,6 +166,8 @@ Options parseOptions(int argc, char** argv) {
       else if (key == "leadInFrames") e.leadInFrames = static_cast<int>(value);
       else if (key == "minimumSpeechFrames") e.minimumSpeechFrames = static_cast<int>(value);
       else throw std::runtime_error("unknown setting " + key);
+    } else if (a == "--whole") {
+      o.wholeClip = true;
     } else if (a == "--ps") {
       const std::string kv = next();
       const auto eq = kv.find('=');
@@ -181,7 +185,7 @@ Options parseOptions(int argc, char** argv) {
   return o;
 }
 
-ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip) {
+ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeClip) {
   ClipResult r;
   std::vector<std::int16_t> audio = WavFileSource::readAll(clip.file);
   r.audioSeconds = static_cast<double>(audio.size()) / AudioSource::kSampleRate;
@@ -194,6 +198,13 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip) {
   }
   pipeline.reset();
   std::vector<UtteranceOutcome> outcomes;
+  if (wholeClip) {
+    Endpointer::Segment segment;
+    segment.samples.assign(audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(spoken));
+    segment.speechEndSample = segment.decidedAtSample = spoken;
+    outcomes.push_back(pipeline.decodeSegment(segment));
+    audio.clear();
+  }
   const auto started = std::chrono::steady_clock::now();
   for (std::size_t pos = 0; pos < audio.size(); pos += kPiece) {
     const std::size_t n = std::min(kPiece, audio.size() - pos);
@@ -305,7 +316,7 @@ int main(int argc, char** argv) {
           setUp.unlock();
           RecognitionPipeline pipeline(engine, grammar, options.rule, options.endpointer);
           for (std::size_t i = nextClip++; i < clips.size(); i = nextClip++) {
-            results[i] = runClip(pipeline, clips[i]);
+            results[i] = runClip(pipeline, clips[i], options.wholeClip);
           }
         } catch (const std::exception& e) {
           std::lock_guard lock(errorMutex);
