@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "platform/core/OrvimError.h"
@@ -14,9 +15,7 @@ namespace orvim {
 
 namespace {
 
-constexpr const char* kCommandSearch = "commands";
-constexpr const char* kPhoneSearch = "phones";
-constexpr const char* kWordSearch = "words";
+constexpr const char* kSearch = "grammar";
 
 // The context-independent phones of the en-us model, each added to the
 // dictionary as a one-phone word for the phone loop.
@@ -173,58 +172,69 @@ RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
   paths.check();
   // -wip and -silprob as measured best for short commands; the model's own
   // feat.params fixes the front end (batch CMN, which full-utterance
-  // decoding honours).
+  // decoding honours). The library's voice-activity detection is off: the
+  // endpointer has already cut the utterance, and the library's detector
+  // clipped first words.
   std::map<std::string, std::string> options = {
       {"-hmm", paths.acousticModelDir}, {"-wip", "0.01"},      {"-silprob", "0.3"},
-      {"-topn", "8"},                   {"-logfn", "/dev/null"},
+      {"-topn", "8"},                   {"-logfn", "/dev/null"}, {"-remove_silence", "no"},
   };
   for (std::size_t i = 0; i + 1 < extraOptions.size(); i += 2) options[extraOptions[i]] = extraOptions[i + 1];
-  std::vector<char*> argv;
-  for (auto& [name, value] : options) {
-    argv.push_back(const_cast<char*>(name.c_str()));
-    argv.push_back(const_cast<char*>(value.c_str()));
+  for (std::size_t d = 0; d < kPasses; ++d) {
+    auto passOptions = options;
+    // The phone loop is a yardstick, not a transcript: a neutral insertion
+    // penalty lets it follow the sound as closely as it can.
+    if (d == kPhonePass) passOptions["-wip"] = "1.0";
+    std::vector<char*> argv;
+    for (auto& [name, value] : passOptions) {
+      argv.push_back(const_cast<char*>(name.c_str()));
+      argv.push_back(const_cast<char*>(value.c_str()));
+    }
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
+    if (config == nullptr) engineFailed("invalid decoder options");
+    m_decoders[d] = ps_init(config);
+    cmd_ln_free_r(config);
+    if (m_decoders[d] == nullptr) {
+      engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
+    }
   }
-  cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
-  if (config == nullptr) engineFailed("invalid decoder options");
-  m_decoder = ps_init(config);
-  cmd_ln_free_r(config);
-  if (m_decoder == nullptr) engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
 }
 
 RecognitionEngine::~RecognitionEngine() {
-  if (m_decoder != nullptr) ps_free(m_decoder);
+  for (ps_decoder_t* decoder : m_decoders) {
+    if (decoder != nullptr) ps_free(decoder);
+  }
 }
 
 void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
+  const auto addWord = [](ps_decoder_t* decoder, const std::string& name, const std::string& phones) {
+    if (ps_lookup_word(decoder, name.c_str()) == nullptr &&
+        ps_add_word(decoder, name.c_str(), phones.c_str(), FALSE) < 0) {
+      engineFailed("cannot add the word " + name);
+    }
+  };
   for (const auto& [word, prons] : grammar.dictionary().entries()) {
     // Alternate pronunciations go in as word(2), word(3): the decoder reports
     // them under the base word.
     for (std::size_t i = 0; i < prons.size(); ++i) {
       const std::string name = i == 0 ? word : word + "(" + std::to_string(i + 1) + ")";
-      if (ps_lookup_word(m_decoder, name.c_str()) != nullptr) continue;
-      if (ps_add_word(m_decoder, name.c_str(), prons[i].c_str(), FALSE) < 0) {
-        engineFailed("cannot add the word " + name);
-      }
+      addWord(m_decoders[kCommandPass], name, prons[i]);
+      addWord(m_decoders[kWordPass], name, prons[i]);
     }
   }
   std::vector<std::string> phoneWords;
   for (const char* phone : kPhones) {
-    const std::string word = phoneWord(phone);
-    if (ps_lookup_word(m_decoder, word.c_str()) == nullptr &&
-        ps_add_word(m_decoder, word.c_str(), phone, FALSE) < 0) {
-      engineFailed("cannot add the phone " + std::string(phone));
-    }
-    phoneWords.push_back(word);
+    phoneWords.push_back(phoneWord(phone));
+    addWord(m_decoders[kPhonePass], phoneWords.back(), phone);
   }
 
-  cmd_ln_t* config = ps_get_config(m_decoder);
-  logmath_t* lmath = ps_get_logmath(m_decoder);
-  const auto lw = static_cast<float>(cmd_ln_float_r(config, "-lw"));
-  const auto install = [&](const char* name, const WordGraph& graph, int start, int final) {
-    fsg_model_t* fsg = graph.build(name, lmath, lw, start, final);
-    const int result = ps_set_fsg(m_decoder, name, fsg);
+  const auto install = [](ps_decoder_t* decoder, const WordGraph& graph, int start, int final) {
+    cmd_ln_t* config = ps_get_config(decoder);
+    fsg_model_t* fsg = graph.build(kSearch, ps_get_logmath(decoder),
+                                   static_cast<float>(cmd_ln_float_r(config, "-lw")), start, final);
+    const int result = ps_set_fsg(decoder, kSearch, fsg);
     fsg_model_free(fsg);
-    if (result < 0) engineFailed(std::string("the search ") + name + " cannot be built");
+    if (result < 0 || ps_set_search(decoder, kSearch) < 0) engineFailed("a search cannot be built");
   };
 
   WordGraph commands(grammar.rules());
@@ -233,33 +243,26 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   for (const auto& rule : grammar.rules()) {
     if (rule.topLevel) commands.null(commands.add(rule.body, start), final);
   }
-  install(kCommandSearch, commands, start, final);
+  install(m_decoders[kCommandPass], commands, start, final);
   const std::vector<CommandGrammar::Rule> noRules;
-  install(kWordSearch, wordLoop(noRules, {grammar.words().begin(), grammar.words().end()}), 0, 1);
-  // The phone loop is a yardstick, not a transcript: a neutral insertion
-  // penalty lets it follow the sound as closely as it can. The search takes
-  // the penalty from the configuration when it is created.
-  const double wip = cmd_ln_float_r(config, "-wip");
-  cmd_ln_set_float_r(config, "-wip", 1.0);
-  install(kPhoneSearch, wordLoop(noRules, phoneWords), 0, 1);
-  cmd_ln_set_float_r(config, "-wip", wip);
+  install(m_decoders[kWordPass], wordLoop(noRules, {grammar.words().begin(), grammar.words().end()}), 0, 1);
+  install(m_decoders[kPhonePass], wordLoop(noRules, phoneWords), 0, 1);
   m_hasGrammar = true;
 }
 
-RecognitionEngine::Pass RecognitionEngine::run(const char* search, const std::int16_t* samples,
+RecognitionEngine::Pass RecognitionEngine::run(std::size_t pass, const std::int16_t* samples,
                                                std::size_t count) {
-  Pass pass;
-  if (ps_set_search(m_decoder, search) < 0 || ps_start_utt(m_decoder) < 0) {
-    engineFailed(std::string("cannot start the search ") + search);
-  }
+  ps_decoder_t* decoder = m_decoders[pass];
+  Pass result;
+  if (ps_start_utt(decoder) < 0) engineFailed("cannot start an utterance");
   // The whole utterance at once: the model's batch cepstral mean
   // normalisation then sees all of it.
-  ps_process_raw(m_decoder, samples, count, FALSE, TRUE);
-  ps_end_utt(m_decoder);
-  pass.frames = ps_get_n_frames(m_decoder);
+  ps_process_raw(decoder, samples, count, FALSE, TRUE);
+  ps_end_utt(decoder);
+  result.frames = ps_get_n_frames(decoder);
   int32 score = 0;
-  if (ps_get_hyp(m_decoder, &score) == nullptr) return pass;
-  for (ps_seg_t* seg = ps_seg_iter(m_decoder); seg != nullptr; seg = ps_seg_next(seg)) {
+  if (ps_get_hyp(decoder, &score) == nullptr) return result;
+  for (ps_seg_t* seg = ps_seg_iter(decoder); seg != nullptr; seg = ps_seg_next(seg)) {
     int sf = 0;
     int ef = 0;
     ps_seg_frames(seg, &sf, &ef);
@@ -268,10 +271,10 @@ RecognitionEngine::Pass RecognitionEngine::run(const char* search, const std::in
     int32 lback = 0;
     ps_seg_prob(seg, &ascr, &lscr, &lback);
     const char* word = ps_seg_word(seg);
-    pass.segments.push_back({word == nullptr ? "" : word, sf, ef, static_cast<double>(ascr)});
-    pass.acoustic += ascr;
+    result.segments.push_back({word == nullptr ? "" : word, sf, ef, static_cast<double>(ascr)});
+    result.acoustic += ascr;
   }
-  return pass;
+  return result;
 }
 
 Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t count,
@@ -280,7 +283,13 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
     throw OrvimError(toInt(SpeechErrorNumber::NoGrammar), "No grammar is loaded");
   }
   Decoding result;
-  const Pass commands = run(kCommandSearch, samples, count);
+  // The three passes run side by side, each on its own decoder: the
+  // utterance's result is ready after the slowest, not after all three.
+  auto phonesRun = std::async(std::launch::async, [&] { return run(kPhonePass, samples, count); });
+  auto wordsRun = std::async(std::launch::async, [&] { return run(kWordPass, samples, count); });
+  const Pass commands = run(kCommandPass, samples, count);
+  const Pass phones = phonesRun.get();
+  const Pass freeWords = wordsRun.get();
   for (const auto& seg : commands.segments) {
     if (!isFiller(seg.word.c_str())) {
       std::string base = seg.word.substr(0, seg.word.find('('));
@@ -288,9 +297,6 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
     }
   }
   if (result.words.empty()) return result;
-
-  const Pass phones = run(kPhoneSearch, samples, count);
-  const Pass freeWords = run(kWordSearch, samples, count);
   for (const auto& seg : freeWords.segments) {
     if (!isFiller(seg.word.c_str())) result.freeWords.push_back(seg.word.substr(0, seg.word.find('(')));
   }

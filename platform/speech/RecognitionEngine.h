@@ -1,7 +1,7 @@
 #pragma once
-// The PocketSphinx decoder behind the command grammar. One decoder holds
-// three searches over the same acoustic model: the command grammar, a loop
-// over the model's phones (what any sound scores at best) and a loop over the
+// The PocketSphinx decoders behind the command grammar. Three decoders on the
+// same acoustic model each hold one search: the command grammar, a loop over
+// the model's phones (what any sound scores at best) and a loop over the
 // grammar's words in any order. An utterance is decoded whole by each, and the
 // comparison gives the evidence that the rejection rule weighs. Deciding to
 // accept, and threading, are left to others.
@@ -64,9 +64,13 @@ public:
 
 private:
   struct Pass;
-  Pass run(const char* search, const std::int16_t* samples, std::size_t count);
+  static constexpr std::size_t kCommandPass = 0;
+  static constexpr std::size_t kPhonePass = 1;
+  static constexpr std::size_t kWordPass = 2;
+  static constexpr std::size_t kPasses = 3;
+  Pass run(std::size_t pass, const std::int16_t* samples, std::size_t count);
 
-  ps_decoder_s* m_decoder = nullptr;
+  ps_decoder_s* m_decoders[kPasses] = {};
   bool m_hasGrammar = false;
 };
 
