@@ -1,0 +1,248 @@
+// Runs the corpus and test-audio scripts into a scratch folder and checks that
+// what they write is what the voice tests and the benchmark rely on: 16 kHz
+// mono 16-bit WAV clips with silence around them, a manifest that names every
+// clip, and expected phrase texts the phrase interpreter acts on in full.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "voice/PhraseInterpreter.h"
+
+namespace orvim {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ManifestLine {
+  std::string file;
+  std::string expected;
+  std::string voiceCondition;
+  std::string spoken;
+};
+
+struct WavClip {
+  std::uint32_t sampleRate = 0;
+  std::uint16_t channels = 0;
+  std::uint16_t bitsPerSample = 0;
+  std::uint16_t format = 0;
+  std::vector<std::int16_t> samples;
+};
+
+std::uint32_t readLe(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+  }
+  return value;
+}
+
+WavClip readWav(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  WavClip clip;
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+    ADD_FAILURE() << path << " is not a WAV file";
+    return clip;
+  }
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const std::uint32_t size = readLe(bytes, at + 4, 4);
+    if (id == "fmt ") {
+      clip.format = static_cast<std::uint16_t>(readLe(bytes, at + 8, 2));
+      clip.channels = static_cast<std::uint16_t>(readLe(bytes, at + 10, 2));
+      clip.sampleRate = readLe(bytes, at + 12, 4);
+      clip.bitsPerSample = static_cast<std::uint16_t>(readLe(bytes, at + 22, 2));
+    } else if (id == "data") {
+      for (std::size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2) {
+        clip.samples.push_back(static_cast<std::int16_t>(readLe(bytes, i, 2)));
+      }
+    }
+    at += 8 + size + (size & 1u);
+  }
+  return clip;
+}
+
+std::vector<ManifestLine> readManifest(const fs::path& path) {
+  std::vector<ManifestLine> lines;
+  std::ifstream in(path);
+  for (std::string text; std::getline(in, text);) {
+    std::vector<std::string> columns;
+    std::stringstream row(text);
+    for (std::string column; std::getline(row, column, '\t');) {
+      columns.push_back(column);
+    }
+    if (!text.empty() && text.back() == '\t') {
+      columns.emplace_back();
+    }
+    EXPECT_GE(columns.size(), 4u) << "manifest line: " << text;
+    columns.resize(4);
+    lines.push_back({columns[0], columns[1], columns[2], columns[3]});
+  }
+  return lines;
+}
+
+std::size_t wordCount(const std::string& text) {
+  std::size_t count = 1;
+  for (char c : text) {
+    count += c == ' ' ? 1 : 0;
+  }
+  return count;
+}
+
+// A fresh scratch folder per test, removed afterwards.
+class AudioTools : public ::testing::Test {
+protected:
+  fs::path m_scratch = fs::temp_directory_path() /
+                       ("orvim-voice-audio-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+  void SetUp() override {
+    fs::remove_all(m_scratch);
+    fs::create_directories(m_scratch);
+  }
+  void TearDown() override { fs::remove_all(m_scratch); }
+
+  static void runTool(const std::string& commandLine) {
+    const std::string full = std::string(ORVIM_SOURCE_DIR) + "/tools/" + commandLine + " >/dev/null";
+    ASSERT_EQ(std::system(full.c_str()), 0) << full;
+  }
+
+  fs::path makeCorpus(int seed, const std::string& name) {
+    const fs::path out = m_scratch / name;
+    runTool("make-voice-corpus --size small --seed " + std::to_string(seed) + " --out " + out.string());
+    return out;
+  }
+};
+
+void expectSpeechClipFormat(const fs::path& file, const WavClip& clip) {
+  EXPECT_EQ(clip.format, 1) << file << ": PCM";
+  EXPECT_EQ(clip.sampleRate, 16000u) << file;
+  EXPECT_EQ(clip.channels, 1) << file;
+  EXPECT_EQ(clip.bitsPerSample, 16) << file;
+}
+
+// Silence allows sox's dither: no sample beyond +-2 (about -84 dBFS).
+constexpr int kSilenceFloor = 2;
+
+// The first stretch of a clip holds no sample louder than floor.
+bool quietAtStart(const WavClip& clip, double seconds, int floor) {
+  const auto count = static_cast<std::size_t>(seconds * 16000);
+  if (clip.samples.size() < count) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (clip.samples[i] > floor || clip.samples[i] < -floor) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(AudioTools, SmallCorpusClipsMatchTheManifest) {
+  const fs::path corpus = makeCorpus(3, "corpus");
+  const std::vector<ManifestLine> lines = readManifest(corpus / "manifest.tsv");
+  ASSERT_FALSE(lines.empty());
+  int commands = 0;
+  int outOfGrammar = 0;
+  int noiseOnly = 0;
+  for (const ManifestLine& line : lines) {
+    const WavClip clip = readWav(corpus / line.file);
+    expectSpeechClipFormat(line.file, clip);
+    EXPECT_GE(clip.samples.size(), 16000u * 6 / 10) << line.file;
+    const bool noise = line.voiceCondition.starts_with("noise/");
+    EXPECT_EQ(line.file.substr(0, line.file.find('_')), line.voiceCondition.substr(0, line.voiceCondition.find('/')))
+        << "the folder names the voice: " << line.file;
+    if (noise) {
+      ++noiseOnly;
+      EXPECT_EQ(line.expected, "") << line.file;
+      EXPECT_EQ(line.spoken, "") << line.file;
+    } else if (line.expected.empty()) {
+      ++outOfGrammar;
+      EXPECT_NE(line.spoken, "") << line.file;
+    } else {
+      ++commands;
+    }
+    if (line.voiceCondition.ends_with("/clean")) {
+      EXPECT_TRUE(quietAtStart(clip, 0.3, kSilenceFloor)) << line.file << " starts with 0.3 s of silence";
+    }
+    EXPECT_FALSE(quietAtStart(clip, static_cast<double>(clip.samples.size()) / 16000, 100))
+        << line.file << " holds sound";
+  }
+  EXPECT_GT(commands, 0);
+  EXPECT_GT(outOfGrammar, 0);
+  EXPECT_GT(noiseOnly, 0);
+}
+
+// An expected text the interpreter reads only in part would count a correct
+// recognition as a different command.
+TEST_F(AudioTools, ExpectedTextsAreReadInFullByTheInterpreter) {
+  std::vector<ManifestLine> lines;
+  for (int seed : {5, 6, 7}) {
+    const std::vector<ManifestLine> more = readManifest(makeCorpus(seed, "corpus" + std::to_string(seed)) / "manifest.tsv");
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  for (const ManifestLine& line : lines) {
+    if (line.expected.empty()) {
+      continue;
+    }
+    const PhraseAction action = interpretPhrase(line.expected);
+    const bool windowAction = action.kind != PhraseAction::Kind::Keys;
+    const bool powerPhrase = action == PhraseAction{PhraseAction::Kind::Keys, {KeypadCommand::Power}};
+    EXPECT_TRUE(windowAction || powerPhrase || action.keys.size() == wordCount(line.expected))
+        << "\"" << line.expected << "\" (spoken \"" << line.spoken << "\")";
+  }
+}
+
+TEST_F(AudioTools, SameSeedGivesTheSameCorpusAnotherSeedOtherTexts) {
+  const fs::path first = makeCorpus(11, "first");
+  const fs::path again = makeCorpus(11, "again");
+  const fs::path other = makeCorpus(12, "other");
+  const std::vector<ManifestLine> firstLines = readManifest(first / "manifest.tsv");
+  const std::vector<ManifestLine> againLines = readManifest(again / "manifest.tsv");
+  const std::vector<ManifestLine> otherLines = readManifest(other / "manifest.tsv");
+  ASSERT_EQ(firstLines.size(), againLines.size());
+  std::set<std::string> firstSpoken;
+  for (std::size_t i = 0; i < firstLines.size(); ++i) {
+    EXPECT_EQ(firstLines[i].file, againLines[i].file);
+    EXPECT_EQ(firstLines[i].spoken, againLines[i].spoken);
+    EXPECT_EQ(readWav(first / firstLines[i].file).samples, readWav(again / againLines[i].file).samples)
+        << firstLines[i].file;
+    firstSpoken.insert(firstLines[i].spoken);
+  }
+  int differing = 0;
+  for (const ManifestLine& line : otherLines) {
+    differing += firstSpoken.count(line.spoken) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(differing, 0);
+}
+
+TEST_F(AudioTools, TestAudioHasTheEndToEndClips) {
+  runTool("make-test-audio " + m_scratch.string());
+  const std::vector<ManifestLine> lines = readManifest(m_scratch / "manifest.tsv");
+  std::vector<std::string> expected;
+  for (const ManifestLine& line : lines) {
+    expected.push_back(line.file + " -> " + line.expected);
+    const WavClip clip = readWav(m_scratch / line.file);
+    expectSpeechClipFormat(line.file, clip);
+    EXPECT_TRUE(quietAtStart(clip, 0.4, kSilenceFloor)) << line.file << " starts with silence";
+  }
+  EXPECT_EQ(expected, (std::vector<std::string>{
+                          "five-plus-three-equals.wav -> five plus three equals",
+                          "save-colors.wav -> save colors",
+                          "exit.wav -> exit",
+                          "two-nine-three-four-zero.wav -> two nine three four zero",
+                          "goforward.wav -> ",
+                      }));
+}
+
+}  // namespace
+}  // namespace orvim
