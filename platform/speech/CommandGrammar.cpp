@@ -252,47 +252,6 @@ private:
   std::map<std::string, long long> m_wordLines;
 };
 
-std::string jsgfOf(const Node& node);
-
-std::string jsgfOnce(const Node& node) {
-  switch (node.kind) {
-    case Node::Kind::Word:
-      return node.word;
-    case Node::Kind::RuleRef:
-      return "<rule" + std::to_string(node.rule) + ">";
-    case Node::Kind::Sequence: {
-      std::string out;
-      for (const Node& child : node.children) out += (out.empty() ? "" : " ") + jsgfOf(child);
-      return "(" + out + ")";
-    }
-    case Node::Kind::Alternatives: {
-      std::string out;
-      for (const Node& child : node.children) out += (out.empty() ? "" : " | ") + jsgfOf(child);
-      return "(" + out + ")";
-    }
-  }
-  return {};
-}
-
-std::string jsgfOf(const Node& node) {
-  const std::string once = jsgfOnce(node);
-  if (node.minRepeat == 1 && node.maxRepeat == 1) return once;
-  std::string out;
-  for (int i = 0; i < node.minRepeat; ++i) out += (out.empty() ? "" : " ") + once;
-  if (node.maxRepeat < 0) {
-    // x x* for MIN 2 and more; x+ and x* alone otherwise.
-    if (node.minRepeat == 0) return once + "*";
-    if (node.minRepeat == 1) return once + "+";
-    return "(" + out + " " + once + "*)";
-  }
-  // The optional repetitions nest: x [x [x]].
-  std::string tail;
-  for (int i = node.minRepeat; i < node.maxRepeat; ++i) {
-    tail = "[" + once + (tail.empty() ? "" : " " + tail) + "]";
-  }
-  return "(" + out + (out.empty() || tail.empty() ? "" : " ") + tail + ")";
-}
-
 using Continuation = std::function<bool(std::size_t)>;
 
 class PhraseMatcher {
@@ -391,31 +350,6 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
                          first->first + "\" is not in the speech model's dictionary");
   }
   return grammar;
-}
-
-std::string CommandGrammar::toJsgf() const {
-  std::string out = "#JSGF V1.0;\ngrammar commands;\npublic <commands> = ";
-  bool firstTop = true;
-  for (std::size_t i = 0; i < m_rules.size(); ++i) {
-    if (!m_rules[i].topLevel) continue;
-    out += (firstTop ? "" : " | ") + ("<rule" + std::to_string(i) + ">");
-    firstTop = false;
-  }
-  out += ";\n";
-  for (std::size_t i = 0; i < m_rules.size(); ++i) {
-    out += "<rule" + std::to_string(i) + "> = " + jsgfOf(m_rules[i].body) + ";\n";
-  }
-  return out;
-}
-
-std::string CommandGrammar::flatJsgf() const {
-  std::string out = "#JSGF V1.0;\ngrammar words;\npublic <words> = (";
-  bool first = true;
-  for (const auto& w : m_words) {
-    out += (first ? "" : " | ") + w;
-    first = false;
-  }
-  return out + ")+;\n";
 }
 
 std::optional<std::vector<PhraseElement>> CommandGrammar::elementsFor(

@@ -1,7 +1,8 @@
 #pragma once
-// A command grammar read from an XML grammar file, checked against the speech
-// model's dictionary and compiled to the recogniser's JSGF form. It also maps
-// a recognised word sequence back onto the grammar to apply display texts.
+// A command grammar read from an XML grammar file and checked against the
+// speech model's dictionary: its rules as a tree, which RecognitionEngine
+// compiles to the decoder's word graph. It also maps a recognised word
+// sequence back onto the rules to apply display texts.
 //
 // Supported subset of the XML command-grammar format (element names as
 // written; anything else is refused with its line):
@@ -72,11 +73,6 @@ public:
   const std::set<std::string>& words() const { return m_words; }
   const PronunciationDictionary& dictionary() const { return m_dictionary; }
 
-  // The grammar in JSGF: one public rule, the union of the top-level rules.
-  std::string toJsgf() const;
-  // A loop over every word of the grammar: what the recogniser would hear if
-  // word order did not matter (used to cross-check the command grammar).
-  std::string flatJsgf() const;
   // The elements of the phrase that the words form, with display texts
   // applied; nothing when the words are not a phrase of the grammar.
   std::optional<std::vector<PhraseElement>> elementsFor(const std::vector<std::string>& words) const;
