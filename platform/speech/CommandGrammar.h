@@ -1,0 +1,86 @@
+#pragma once
+// A command grammar read from an XML grammar file and checked against the
+// speech model's dictionary: its rules as a tree, which RecognitionEngine
+// compiles to the decoder's word graph. It also maps a recognised word
+// sequence back onto the rules to apply display texts.
+//
+// Supported subset of the XML command-grammar format (element names as
+// written; anything else is refused with its line):
+//   <GRAMMAR>            root; attributes LANGID, WORDTYPE, LEXDELIMITER are
+//                        accepted and ignored. Contains RULE elements only.
+//   <RULE>               NAME (required, unique), ID (integer), TOPLEVEL
+//                        ("ACTIVE" or "INACTIVE"), EXPORT (ignored). Its
+//                        content is a sequence. Every top-level rule is
+//                        switched on and off together (rule id 0).
+//   <P>, <PHRASE>        a sequence: the words of its text (separated by
+//                        white space) and its child elements in document
+//                        order. DISP: the text that replaces the words this
+//                        element matched in the phrase text ("all clear"
+//                        shows as "AC"). MIN, MAX: repetition counts (MAX
+//                        "INF" for unbounded; default 1 and 1).
+//   <O>, <OPT>           an optional sequence, same content as P; MIN, MAX.
+//   <L>, <LIST>          alternatives: P, O, L and RULEREF children; loose
+//                        words are refused.
+//   <RULEREF>            NAME or REFID of another rule; no content. Rules may
+//                        not refer to themselves, directly or through others.
+// Every word must be in the model's dictionary, spelt as it is there.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/speech/PronunciationDictionary.h"
+
+namespace orvim {
+
+// One element of a recognised phrase: the words spoken and the text shown for
+// them (the same unless a DISP replaced them).
+struct PhraseElement {
+  std::string lexical;
+  std::string display;
+  bool operator==(const PhraseElement&) const = default;
+};
+
+class CommandGrammar {
+public:
+  struct Node {
+    enum class Kind { Sequence, Alternatives, Word, RuleRef };
+    Kind kind = Kind::Sequence;
+    std::string word;           // Word
+    std::size_t rule = 0;       // RuleRef: index into rules()
+    std::vector<Node> children; // Sequence, Alternatives
+    int minRepeat = 1;
+    int maxRepeat = 1;          // -1: unbounded
+    std::optional<std::string> display;
+  };
+  struct Rule {
+    std::string name;
+    std::optional<int> id;
+    bool topLevel = false;
+    Node body;
+    long long line = 0;
+  };
+
+  // Reads, checks and compiles the file; raises OrvimError naming the line
+  // (and the word or element) of the first fault.
+  static CommandGrammar loadFromFile(const std::string& path, const std::string& dictionaryPath);
+  // The same for grammar text already in memory; sourceName names it in errors.
+  static CommandGrammar parse(const std::string& xml, const std::string& sourceName,
+                              const std::string& dictionaryPath);
+
+  const std::vector<Rule>& rules() const { return m_rules; }
+  const std::set<std::string>& words() const { return m_words; }
+  const PronunciationDictionary& dictionary() const { return m_dictionary; }
+
+  // The elements of the phrase that the words form, with display texts
+  // applied; nothing when the words are not a phrase of the grammar.
+  std::optional<std::vector<PhraseElement>> elementsFor(const std::vector<std::string>& words) const;
+
+private:
+  std::vector<Rule> m_rules;
+  std::set<std::string> m_words;
+  PronunciationDictionary m_dictionary;
+};
+
+}  // namespace orvim

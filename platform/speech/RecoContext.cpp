@@ -1,0 +1,171 @@
+#include "platform/speech/RecoContext.h"
+
+#include <QMetaObject>
+
+#include "platform/speech/RecognitionPipeline.h"
+
+namespace orvim {
+
+RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio, RejectionRule rule,
+                         EndpointerSettings endpointer, QObject* parent)
+    : QObject(parent),
+      m_model(std::move(model)),
+      m_audio(std::move(audio)),
+      m_rule(rule),
+      m_endpointer(endpointer) {
+  m_model.check();
+  m_worker = std::thread([this] { workerMain(); });
+}
+
+RecoContext::~RecoContext() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  m_worker.join();
+  if (m_sourceOpen) m_audio->close();
+}
+
+RecoGrammar& RecoContext::CreateGrammar(int grammarId) {
+  if (!m_grammar) m_grammar = std::make_unique<RecoGrammar>(*this, grammarId);
+  return *m_grammar;
+}
+
+void RecoContext::installGrammar(std::shared_ptr<const CommandGrammar> grammar) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_pendingGrammar = std::move(grammar);
+    m_busyLoading = true;
+  }
+  m_wake.notify_all();
+}
+
+void RecoContext::startListening() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_engineError) throw *m_engineError;
+    m_deviceError.reset();
+    if (!m_sourceOpen) {
+      // Opened here, on the caller's thread, so that a missing device is
+      // reported to whoever asked to listen. The worker only reads it.
+      m_audio->open();
+      m_sourceOpen = true;
+      m_sourceEnded = false;
+    }
+    m_listening = true;
+  }
+  m_wake.notify_all();
+}
+
+void RecoContext::stopListening() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_deviceError) {
+      const OrvimError error = *m_deviceError;
+      m_deviceError.reset();
+      throw error;
+    }
+    m_listening = false;
+    ++m_generation;
+  }
+  m_wake.notify_all();
+}
+
+bool RecoContext::waitUntilReady(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(m_mutex);
+  return m_wake.wait_for(lock, timeout, [this] { return !m_busyLoading; });
+}
+
+void RecoContext::workerMain() {
+  std::unique_ptr<RecognitionEngine> engine;
+  try {
+    engine = std::make_unique<RecognitionEngine>(m_model);
+  } catch (const OrvimError& error) {
+    std::lock_guard lock(m_mutex);
+    m_engineError = error;
+  }
+  std::unique_ptr<RecognitionPipeline> pipeline;  // worker-only
+  std::vector<std::int16_t> buffer(AudioSource::kSampleRate / 20);
+  std::vector<UtteranceOutcome> outcomes;
+
+  std::unique_lock lock(m_mutex);
+  if (!m_pendingGrammar) m_busyLoading = false;
+  m_wake.notify_all();
+  while (true) {
+    m_wake.wait(lock, [this] { return m_stop || m_pendingGrammar || m_sourceOpen; });
+    if (m_stop) break;
+    if (m_pendingGrammar) {
+      auto grammar = std::move(m_pendingGrammar);
+      m_pendingGrammar.reset();
+      lock.unlock();
+      std::optional<OrvimError> failure;
+      if (engine) {
+        try {
+          engine->setGrammar(*grammar);
+          pipeline = std::make_unique<RecognitionPipeline>(*engine, grammar, m_rule, m_endpointer);
+        } catch (const OrvimError& error) {
+          failure = error;
+        }
+      }
+      lock.lock();
+      if (failure) m_engineError = failure;
+      m_busyLoading = m_pendingGrammar != nullptr;
+      m_wake.notify_all();
+      continue;
+    }
+    if (!m_listening) {
+      m_audio->close();
+      m_sourceOpen = false;
+      if (pipeline) pipeline->reset();
+      continue;
+    }
+    if (!pipeline || m_sourceEnded) {
+      // Nothing to listen with, or the stream is over: wait for a change.
+      m_wake.wait(lock, [this] { return m_stop || m_pendingGrammar || !m_listening; });
+      continue;
+    }
+    const unsigned generation = m_generation;
+    lock.unlock();
+    outcomes.clear();
+    try {
+      const std::size_t n = m_audio->read(buffer.data(), buffer.size());
+      if (n == 0) {
+        pipeline->flush(outcomes);
+      } else {
+        pipeline->feed(buffer.data(), n, outcomes);
+      }
+      for (const auto& outcome : outcomes) deliver(outcome, generation);
+      lock.lock();
+      if (n == 0) m_sourceEnded = true;
+    } catch (const OrvimError& error) {
+      lock.lock();
+      // The device failed while listening: release it; the next switch of
+      // the grammar reports the failure.
+      m_audio->close();
+      m_sourceOpen = false;
+      m_deviceError = error;
+      pipeline->reset();
+    }
+  }
+}
+
+void RecoContext::deliver(const UtteranceOutcome& outcome, unsigned generation) {
+  const bool recognised = outcome.kind == UtteranceOutcome::Kind::Recognition;
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation, recognised, elements = outcome.elements] {
+        {
+          std::lock_guard lock(m_mutex);
+          if (!m_listening || generation != m_generation) return;
+        }
+        if (recognised) {
+          emit Recognition(RecoResult(elements));
+        } else {
+          emit FalseRecognition();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace orvim

@@ -1,0 +1,85 @@
+#pragma once
+// The recognition context: owns the audio input, the recogniser and its one
+// grammar. A worker thread reads the audio, cuts it into utterances, decodes
+// and judges each; Recognition and FalseRecognition are emitted on the thread
+// the context lives in (the UI thread). What a phrase means is left to the
+// receiver of Recognition.
+
+#include <QObject>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/core/OrvimError.h"
+#include "platform/speech/AudioSource.h"
+#include "platform/speech/CommandGrammar.h"
+#include "platform/speech/Endpointer.h"
+#include "platform/speech/RecoGrammar.h"
+#include "platform/speech/RecoResult.h"
+#include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/RejectionRule.h"
+
+namespace orvim {
+
+struct UtteranceOutcome;
+
+class RecoContext : public QObject {
+  Q_OBJECT
+
+public:
+  // Checks that the model is installed (OrvimError ModelMissing if not) and
+  // starts the worker, which loads the decoder in the background. The audio
+  // source is opened only when listening starts.
+  RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio,
+              RejectionRule rule = RejectionRule::fitted(), EndpointerSettings endpointer = {},
+              QObject* parent = nullptr);
+  ~RecoContext() override;
+
+  // The context's grammar with that id (created on the first call).
+  RecoGrammar& CreateGrammar(int grammarId);
+
+  const SpeechModelPaths& modelPaths() const { return m_model; }
+
+  // Used by RecoGrammar.
+  void installGrammar(std::shared_ptr<const CommandGrammar> grammar);
+  void startListening();
+  void stopListening();
+
+  // True once the worker has loaded the decoder and the last grammar given
+  // (or failed to); for tests that must not race the background loading.
+  bool waitUntilReady(std::chrono::milliseconds timeout);
+
+signals:
+  void Recognition(const orvim::RecoResult& result);
+  void FalseRecognition();
+
+private:
+  void workerMain();
+  void deliver(const UtteranceOutcome& outcome, unsigned generation);
+
+  SpeechModelPaths m_model;
+  std::unique_ptr<AudioSource> m_audio;
+  RejectionRule m_rule;
+  EndpointerSettings m_endpointer;
+  std::unique_ptr<RecoGrammar> m_grammar;
+
+  // Shared with the worker, under m_mutex.
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+  bool m_listening = false;
+  bool m_sourceOpen = false;
+  bool m_sourceEnded = false;
+  bool m_busyLoading = true;
+  unsigned m_generation = 0;  // bumped when listening stops: later results are stale
+  std::shared_ptr<const CommandGrammar> m_pendingGrammar;
+  std::optional<OrvimError> m_engineError;  // the decoder or grammar could not be set up
+  std::optional<OrvimError> m_deviceError;  // the audio input failed while listening
+
+  std::thread m_worker;
+};
+
+}  // namespace orvim

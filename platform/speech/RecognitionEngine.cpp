@@ -1,0 +1,341 @@
+#include "platform/speech/RecognitionEngine.h"
+
+#include <pocketsphinx.h>
+#include <fsg_model.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <map>
+
+#include "platform/core/OrvimError.h"
+#include "platform/speech/SpeechErrors.h"
+
+namespace orvim {
+
+namespace {
+
+constexpr const char* kSearch = "grammar";
+
+// The context-independent phones of the en-us model, each added to the
+// dictionary as a one-phone word for the phone loop.
+constexpr const char* kPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
+                                   "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
+                                   "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
+                                   "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+
+std::string phoneWord(const char* phone) { return std::string("phone_") + phone; }
+
+bool isFiller(const char* word) {
+  return word == nullptr || word[0] == '<' || word[0] == '[' || std::string_view(word) == "(NULL)";
+}
+
+[[noreturn]] void engineFailed(const std::string& what) {
+  throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
+}
+
+// A word graph built from the grammar's rules, rule references expanded in
+// place (the grammar has no recursion). Every transition has probability 1:
+// no phrase of the grammar is favoured over another, only the word insertion
+// penalty weighs length.
+class WordGraph {
+public:
+  explicit WordGraph(const std::vector<CommandGrammar::Rule>& rules) : m_rules(rules) {}
+
+  int newState() { return m_states++; }
+  void word(int from, int to, const std::string& w) { m_words.push_back({from, to, w}); }
+  void null(int from, int to) {
+    if (from != to) m_nulls.emplace_back(from, to);
+  }
+
+  // Adds the node after state from; returns the state where it ends.
+  int add(const CommandGrammar::Node& node, int from) {
+    int current = from;
+    for (int i = 0; i < node.minRepeat; ++i) current = addOnce(node, current);
+    if (node.maxRepeat < 0) {
+      const int loop = newState();
+      null(current, loop);
+      null(addOnce(node, loop), loop);
+      return loop;
+    }
+    if (node.maxRepeat > node.minRepeat) {
+      const int end = newState();
+      for (int i = node.minRepeat; i < node.maxRepeat; ++i) {
+        null(current, end);
+        current = addOnce(node, current);
+      }
+      null(current, end);
+      return end;
+    }
+    return current;
+  }
+
+  fsg_model_t* build(const char* name, logmath_t* lmath, float lw, int start, int final) const {
+    fsg_model_t* fsg = fsg_model_init(name, lmath, lw, m_states);
+    fsg->start_state = start;
+    fsg->final_state = final;
+    for (const auto& t : m_words) {
+      int wid = fsg_model_word_id(fsg, t.word.c_str());
+      if (wid < 0) wid = fsg_model_word_add(fsg, t.word.c_str());
+      fsg_model_trans_add(fsg, t.from, t.to, 0, wid);
+    }
+    for (const auto& [from, to] : m_nulls) fsg_model_null_trans_add(fsg, from, to, 0);
+    glist_free(fsg_model_null_trans_closure(fsg, nullptr));
+    return fsg;
+  }
+
+private:
+  struct WordTransition {
+    int from;
+    int to;
+    std::string word;
+  };
+
+  int addOnce(const CommandGrammar::Node& node, int from) {
+    using Kind = CommandGrammar::Node::Kind;
+    switch (node.kind) {
+      case Kind::Word: {
+        const int to = newState();
+        word(from, to, node.word);
+        return to;
+      }
+      case Kind::RuleRef:
+        return add(m_rules[node.rule].body, from);
+      case Kind::Sequence: {
+        int current = from;
+        for (const auto& child : node.children) current = add(child, current);
+        return current;
+      }
+      case Kind::Alternatives: {
+        const int end = newState();
+        for (const auto& child : node.children) null(add(child, from), end);
+        return end;
+      }
+    }
+    return from;
+  }
+
+  const std::vector<CommandGrammar::Rule>& m_rules;
+  int m_states = 0;
+  std::vector<WordTransition> m_words;
+  std::vector<std::pair<int, int>> m_nulls;
+};
+
+// A loop of one or more of the given words.
+WordGraph wordLoop(const std::vector<CommandGrammar::Rule>& noRules, const std::vector<std::string>& words) {
+  WordGraph graph(noRules);
+  const int start = graph.newState();
+  const int end = graph.newState();
+  for (const auto& w : words) graph.word(start, end, w);
+  graph.null(end, start);
+  return graph;
+}
+
+}  // namespace
+
+SpeechModelPaths SpeechModelPaths::debianDefault() {
+  return {"/usr/share/pocketsphinx/model/en-us/en-us",
+          "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict"};
+}
+
+void SpeechModelPaths::check() const {
+  namespace fs = std::filesystem;
+  for (const char* file : {"mdef", "means", "variances", "transition_matrices", "feat.params"}) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(acousticModelDir) / file, ec)) {
+      throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),
+                       "The speech model is not installed: " + acousticModelDir + "/" + file +
+                           " is missing");
+    }
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(dictionaryPath, ec)) {
+    throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),
+                     "The speech model's dictionary is not installed: " + dictionaryPath + " is missing");
+  }
+}
+
+struct RecognitionEngine::Pass {
+  struct Segment {
+    std::string word;
+    int startFrame;
+    int endFrame;
+    double acoustic;
+  };
+  std::vector<Segment> segments;
+  int frames = 0;
+  double acoustic = 0.0;
+};
+
+RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
+                                     const std::vector<std::string>& extraOptions) {
+  paths.check();
+  // -wip and -silprob as measured best for short commands; the model's own
+  // feat.params fixes the front end (batch CMN, which full-utterance
+  // decoding honours). The library's voice-activity detection is off: the
+  // endpointer has already cut the utterance, and the library's detector
+  // clipped first words.
+  std::map<std::string, std::string> options = {
+      {"-hmm", paths.acousticModelDir}, {"-wip", "0.01"},      {"-silprob", "0.3"},
+      {"-topn", "8"},                   {"-logfn", "/dev/null"}, {"-remove_silence", "no"},
+  };
+  for (std::size_t i = 0; i + 1 < extraOptions.size(); i += 2) options[extraOptions[i]] = extraOptions[i + 1];
+  for (std::size_t d = 0; d < kPasses; ++d) {
+    auto passOptions = options;
+    // The phone loop is a yardstick, not a transcript: a neutral insertion
+    // penalty lets it follow the sound as closely as it can.
+    if (d == kPhonePass) passOptions["-wip"] = "1.0";
+    std::vector<char*> argv;
+    for (auto& [name, value] : passOptions) {
+      argv.push_back(const_cast<char*>(name.c_str()));
+      argv.push_back(const_cast<char*>(value.c_str()));
+    }
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
+    if (config == nullptr) engineFailed("invalid decoder options");
+    m_decoders[d] = ps_init(config);
+    cmd_ln_free_r(config);
+    if (m_decoders[d] == nullptr) {
+      engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
+    }
+  }
+}
+
+RecognitionEngine::~RecognitionEngine() {
+  for (ps_decoder_t* decoder : m_decoders) {
+    if (decoder != nullptr) ps_free(decoder);
+  }
+}
+
+void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
+  const auto addWord = [](ps_decoder_t* decoder, const std::string& name, const std::string& phones) {
+    if (ps_lookup_word(decoder, name.c_str()) == nullptr &&
+        ps_add_word(decoder, name.c_str(), phones.c_str(), FALSE) < 0) {
+      engineFailed("cannot add the word " + name);
+    }
+  };
+  for (const auto& [word, prons] : grammar.dictionary().entries()) {
+    // Alternate pronunciations go in as word(2), word(3): the decoder reports
+    // them under the base word.
+    for (std::size_t i = 0; i < prons.size(); ++i) {
+      const std::string name = i == 0 ? word : word + "(" + std::to_string(i + 1) + ")";
+      addWord(m_decoders[kCommandPass], name, prons[i]);
+      addWord(m_decoders[kWordPass], name, prons[i]);
+    }
+  }
+  std::vector<std::string> phoneWords;
+  for (const char* phone : kPhones) {
+    phoneWords.push_back(phoneWord(phone));
+    addWord(m_decoders[kPhonePass], phoneWords.back(), phone);
+  }
+
+  const auto install = [](ps_decoder_t* decoder, const WordGraph& graph, int start, int final) {
+    cmd_ln_t* config = ps_get_config(decoder);
+    fsg_model_t* fsg = graph.build(kSearch, ps_get_logmath(decoder),
+                                   static_cast<float>(cmd_ln_float_r(config, "-lw")), start, final);
+    const int result = ps_set_fsg(decoder, kSearch, fsg);
+    fsg_model_free(fsg);
+    if (result < 0 || ps_set_search(decoder, kSearch) < 0) engineFailed("a search cannot be built");
+  };
+
+  WordGraph commands(grammar.rules());
+  const int start = commands.newState();
+  const int final = commands.newState();
+  for (const auto& rule : grammar.rules()) {
+    if (rule.topLevel) commands.null(commands.add(rule.body, start), final);
+  }
+  install(m_decoders[kCommandPass], commands, start, final);
+  const std::vector<CommandGrammar::Rule> noRules;
+  install(m_decoders[kWordPass], wordLoop(noRules, {grammar.words().begin(), grammar.words().end()}), 0, 1);
+  install(m_decoders[kPhonePass], wordLoop(noRules, phoneWords), 0, 1);
+  m_hasGrammar = true;
+}
+
+RecognitionEngine::Pass RecognitionEngine::run(std::size_t pass, const std::int16_t* samples,
+                                               std::size_t count) {
+  ps_decoder_t* decoder = m_decoders[pass];
+  Pass result;
+  if (ps_start_utt(decoder) < 0) engineFailed("cannot start an utterance");
+  // The whole utterance at once: the model's batch cepstral mean
+  // normalisation then sees all of it.
+  ps_process_raw(decoder, samples, count, FALSE, TRUE);
+  ps_end_utt(decoder);
+  result.frames = ps_get_n_frames(decoder);
+  int32 score = 0;
+  if (ps_get_hyp(decoder, &score) == nullptr) return result;
+  for (ps_seg_t* seg = ps_seg_iter(decoder); seg != nullptr; seg = ps_seg_next(seg)) {
+    int sf = 0;
+    int ef = 0;
+    ps_seg_frames(seg, &sf, &ef);
+    int32 ascr = 0;
+    int32 lscr = 0;
+    int32 lback = 0;
+    ps_seg_prob(seg, &ascr, &lscr, &lback);
+    const char* word = ps_seg_word(seg);
+    result.segments.push_back({word == nullptr ? "" : word, sf, ef, static_cast<double>(ascr)});
+    result.acoustic += ascr;
+  }
+  return result;
+}
+
+Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t count,
+                                   const std::vector<double>& frameEnergyDb) {
+  if (!m_hasGrammar) {
+    throw OrvimError(toInt(SpeechErrorNumber::NoGrammar), "No grammar is loaded");
+  }
+  Decoding result;
+  // The three passes run side by side, each on its own decoder: the
+  // utterance's result is ready after the slowest, not after all three.
+  auto phonesRun = std::async(std::launch::async, [&] { return run(kPhonePass, samples, count); });
+  auto wordsRun = std::async(std::launch::async, [&] { return run(kWordPass, samples, count); });
+  const Pass commands = run(kCommandPass, samples, count);
+  const Pass phones = phonesRun.get();
+  const Pass freeWords = wordsRun.get();
+  for (const auto& seg : commands.segments) {
+    if (!isFiller(seg.word.c_str())) {
+      std::string base = seg.word.substr(0, seg.word.find('('));
+      result.words.push_back(base);
+    }
+  }
+  if (result.words.empty()) return result;
+  for (const auto& seg : freeWords.segments) {
+    if (!isFiller(seg.word.c_str())) result.freeWords.push_back(seg.word.substr(0, seg.word.find('(')));
+  }
+
+  RecognitionEvidence& ev = result.evidence;
+  ev.frames = std::max(commands.frames, 1);
+  ev.scorePerFrame = (commands.acoustic - phones.acoustic) / ev.frames;
+  ev.agreesWithFreeWords = result.freeWords == result.words;
+
+  // The phone loop's score spread evenly over the frames of each phone, so
+  // that any stretch of frames can be compared with a word.
+  std::vector<double> phoneFrame(static_cast<std::size_t>(ev.frames) + 1, 0.0);
+  for (const auto& seg : phones.segments) {
+    const int len = seg.endFrame - seg.startFrame + 1;
+    for (int f = seg.startFrame; f <= seg.endFrame && f < static_cast<int>(phoneFrame.size()); ++f) {
+      if (f >= 0) phoneFrame[static_cast<std::size_t>(f)] += seg.acoustic / len;
+    }
+  }
+  bool firstWord = true;
+  for (const auto& seg : commands.segments) {
+    if (isFiller(seg.word.c_str())) continue;
+    double reference = 0.0;
+    for (int f = seg.startFrame; f <= seg.endFrame && f < static_cast<int>(phoneFrame.size()); ++f) {
+      if (f >= 0) reference += phoneFrame[static_cast<std::size_t>(f)];
+    }
+    const double perFrame = (seg.acoustic - reference) / (seg.endFrame - seg.startFrame + 1);
+    ev.worstWord = firstWord ? perFrame : std::min(ev.worstWord, perFrame);
+    firstWord = false;
+  }
+
+  if (!frameEnergyDb.empty()) {
+    std::vector<double> sorted = frameEnergyDb;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) {
+      return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+    };
+    ev.energyRangeDb = at(0.95) - at(0.10);
+  }
+  return result;
+}
+
+}  // namespace orvim

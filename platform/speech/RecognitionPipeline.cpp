@@ -1,0 +1,73 @@
+#include "platform/speech/RecognitionPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvim {
+
+namespace {
+// How far below the utterance's loud frames the added noise floor sits, in
+// dB (measured best of 35, 45 and 55 on the tuning corpus).
+constexpr double kComfortNoiseBelowDb = 45.0;
+}  // namespace
+
+RecognitionPipeline::RecognitionPipeline(RecognitionEngine& engine,
+                                         std::shared_ptr<const CommandGrammar> grammar,
+                                         RejectionRule rule, EndpointerSettings endpointer)
+    : m_engine(engine), m_grammar(std::move(grammar)), m_rule(rule), m_endpointer(endpointer) {}
+
+void RecognitionPipeline::feed(const std::int16_t* samples, std::size_t count,
+                               std::vector<UtteranceOutcome>& outcomes) {
+  m_endpointer.feed(samples, count, m_segments);
+  decodeAll(outcomes);
+}
+
+void RecognitionPipeline::flush(std::vector<UtteranceOutcome>& outcomes) {
+  m_endpointer.flush(m_segments);
+  decodeAll(outcomes);
+}
+
+void RecognitionPipeline::decodeAll(std::vector<UtteranceOutcome>& outcomes) {
+  for (const auto& segment : m_segments) outcomes.push_back(decodeSegment(segment));
+  m_segments.clear();
+}
+
+UtteranceOutcome RecognitionPipeline::decodeSegment(const Endpointer::Segment& segment) {
+  UtteranceOutcome outcome;
+  outcome.startSample = segment.startSample;
+  outcome.speechEndSample = segment.speechEndSample;
+  outcome.decidedAtSample = segment.decidedAtSample;
+  const auto started = std::chrono::steady_clock::now();
+  // A faint noise floor under the audio: stretches of digital silence (a
+  // muted input, a padded file) otherwise drag the utterance's cepstral mean
+  // far below speech and the decoder loses words. Deterministic, so the
+  // same audio always decodes the same way.
+  // The floor sits a fixed distance below the loud part of the utterance, so
+  // that quiet speech is not buried under it.
+  std::vector<double> energy = segment.frameEnergyDb;
+  double loudDb = 60.0;
+  if (!energy.empty()) {
+    std::sort(energy.begin(), energy.end());
+    loudDb = energy[energy.size() * 9 / 10];
+  }
+  const int amplitude = std::max(1, static_cast<int>(std::pow(10.0, (loudDb - kComfortNoiseBelowDb) / 20.0) * 1.732));
+  std::vector<std::int16_t> samples = segment.samples;
+  std::uint32_t seed = 12345;
+  for (auto& s : samples) {
+    seed = seed * 1664525u + 1013904223u;
+    const int noise = static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
+    s = static_cast<std::int16_t>(std::clamp(s + noise, -32768, 32767));
+  }
+  outcome.decoding = m_engine.decode(samples.data(), samples.size(), segment.frameEnergyDb);
+  outcome.decodeTime = std::chrono::steady_clock::now() - started;
+  if (outcome.decoding.words.empty()) return outcome;
+  outcome.ruleScore = m_rule.score(outcome.decoding.evidence);
+  if (!m_rule.accepts(outcome.decoding.evidence)) return outcome;
+  auto elements = m_grammar->elementsFor(outcome.decoding.words);
+  if (!elements) return outcome;
+  outcome.kind = UtteranceOutcome::Kind::Recognition;
+  outcome.elements = std::move(*elements);
+  return outcome;
+}
+
+}  // namespace orvim

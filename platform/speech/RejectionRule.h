@@ -1,0 +1,29 @@
+#pragma once
+// Decides whether a decoded utterance is a command or sound to ignore. The
+// grammar maps any sound onto some phrase and the decoder gives no usable
+// confidence in grammar mode, so the decision is a logistic rule over the
+// evidence of RecognitionEngine. The weights were fitted on a tuning corpus
+// of synthesised commands, near misses, out-of-grammar speech and noise.
+
+#include "platform/speech/RecognitionEngine.h"
+
+namespace orvim {
+
+struct RejectionRule {
+  double intercept = 0.0;
+  double scorePerFrame = 0.0;
+  double worstWord = 0.0;
+  double energyRange = 0.0;
+  double agreement = 0.0;
+  double threshold = 0.0;  // accept when the score reaches it
+
+  // The rule the program ships with.
+  static RejectionRule fitted();
+  // Accepts everything the grammar matched (for measurements).
+  static RejectionRule acceptAll();
+
+  double score(const RecognitionEvidence& evidence) const;
+  bool accepts(const RecognitionEvidence& evidence) const { return score(evidence) >= threshold; }
+};
+
+}  // namespace orvim

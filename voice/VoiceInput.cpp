@@ -1,0 +1,62 @@
+#include "voice/VoiceInput.h"
+
+#include <cstdlib>
+
+#include "platform/core/OrvimError.h"
+#include "platform/speech/PulseAudioSource.h"
+#include "platform/speech/WavFileSource.h"
+
+namespace orvim {
+
+std::unique_ptr<AudioSource> microphoneFromEnvironment() {
+  const char* wav = std::getenv("ORVIM_MIC_WAV");
+  if (wav != nullptr && *wav != '\0') return std::make_unique<WavFileSource>(wav, WavPacing::RealTime);
+  return std::make_unique<PulseAudioSource>();
+}
+
+VoiceInput::VoiceInput(MessageBoxService& messages, VoiceInputSettings settings, QObject* parent)
+    : QObject(parent), m_messages(messages), m_settings(std::move(settings)) {}
+
+VoiceInput::~VoiceInput() = default;
+
+void VoiceInput::startUp(const std::string& programDir) {
+  m_programDir = programDir;
+  m_context = std::make_unique<RecoContext>(m_settings.model, m_settings.microphone());
+  connect(m_context.get(), &RecoContext::Recognition, this,
+          [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
+  connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
+  m_grammar = &m_context->CreateGrammar(1);
+  LoadGrammar();
+  // Runs even when the grammar failed to load.
+  m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
+}
+
+void VoiceInput::LoadGrammar() {
+  try {
+    const std::string path = m_programDir + "/g.xml";
+    m_grammar->CmdLoadFromFile(path, SpeechLoadOption::SLODynamic);
+    m_grammarLoaded = true;
+  } catch (const OrvimError& error) {
+    m_grammarLoaded = false;
+    m_messages.show("Grammar fails to be loaded: " + error.messageText(), MsgButtons::Ok, MsgIcon::None);
+  }
+}
+
+std::string VoiceInput::labelSwitchClick(const std::string& caption) {
+  if (!m_grammarLoaded) return caption;
+  try {
+    if (caption.compare(0, 5, "Start") == 0) {
+      m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
+      return kStopVoiceCaption;
+    }
+    m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSInactive);
+    return kStartVoiceCaption;
+  } catch (const OrvimError&) {
+    m_messages.show(
+        "Failed to activate the grammar. It is possible that your audio device is used by other application.",
+        MsgButtons::Ok, MsgIcon::None);
+    return caption;
+  }
+}
+
+}  // namespace orvim
