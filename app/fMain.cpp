@@ -2,6 +2,7 @@
 
 #include "app/KeyboardMap.h"
 #include "app/SkinSettings.h"
+#include "voice/PhraseInterpreter.h"
 #include "calculator/Keypad.h"
 #include "platform/DisplayBox.h"
 #include "platform/DragStrip.h"
@@ -74,6 +75,7 @@ fMain::fMain(TwipsScale scale, MainServices services)
     : Form(scale, Form::Kind::Main, QStringLiteral("Voice-Driven Calculator")),
       m_services(std::move(services)),
       m_gradient(m_services.messageBox),
+      m_voice(m_services.messageBox, m_services.voice),
       m_trayDock(*this, m_palette, m_gradient, SlideStep, [this] { changeSkin(); }) {
   setObjectName(QStringLiteral("fMain"));
   setAccessibleName(QStringLiteral("Voice-Driven Calculator"));
@@ -177,6 +179,11 @@ void fMain::createControls() {
   labelStatus->setAccessibleName(QStringLiteral("Status"));
 
   connect(labelExit, &Label::clicked, this, &fMain::exitProgram);
+  connect(labelSwitch, &Label::clicked, this, [this] {
+    labelSwitch->setCaption(QString::fromStdString(m_voice.labelSwitchClick(labelSwitch->caption().toStdString())));
+  });
+  connect(&m_voice, &VoiceInput::recognized, this, [this](const std::string& phraseText) { RC_Recognition(phraseText, *this); });
+  connect(&m_voice, &VoiceInput::falseRecognition, this, [] { RC_FalseRecognition(); });
   connect(labelSave, &Label::clicked, this, &fMain::saveColors);
 }
 
@@ -225,14 +232,15 @@ void fMain::Load() {
   // The trays stay usable even when loading stops early.
   SlideStep = 60;
   try {
-    GrammarLoaded = false;
     shapeWindow();
     loadSkinPalette();
     paintSkin();
     arrows.rest();
     m_trayDock.resetFlags();
     SlideStep = 60;
-    // Voice input starts here.
+    const std::string programDir =
+        m_services.programDir.empty() ? programDirectory().toStdString() : m_services.programDir;
+    m_voice.startUp(programDir);
   } catch (const OrvimError& error) {
     startupErrorReport(error);
   }

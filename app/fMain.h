@@ -15,6 +15,7 @@
 #include "platform/core/SettingsStore.h"
 #include "trays/TrayDock.h"
 #include "voice/PhraseTarget.h"
+#include "voice/VoiceInput.h"
 
 #include <QTimer>
 
@@ -39,6 +40,11 @@ struct MainServices {
   SettingsStore& settings;
   // Ends the process at once; exitProgram calls it after closing the windows.
   std::function<void()> endProgram;
+  // The speech model and microphone voice input is built on.
+  VoiceInputSettings voice = {};
+  // The folder the grammar file "g.xml" is read from; empty means the
+  // program's own directory.
+  std::string programDir = {};
 };
 
 class fMain : public Form, public PhraseTarget {
@@ -65,7 +71,8 @@ public:
   SkinPalette& palette() { return m_palette; }
   clsGradient& gradient() { return m_gradient; }
   std::int16_t SlideStep = 0;
-  bool GrammarLoaded = false;
+  bool GrammarLoaded() const { return m_voice.grammarLoaded(); }
+  VoiceInput& voiceInput() { return m_voice; }
 
   const Calculator& calculator() const { return m_calculator; }
 
@@ -108,6 +115,7 @@ private:
   Calculator m_calculator;
   SkinPalette m_palette;
   clsGradient m_gradient;
+  VoiceInput m_voice;
   TrayDock m_trayDock;
 };
 

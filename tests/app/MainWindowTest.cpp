@@ -30,7 +30,7 @@ struct Harness {
   std::unique_ptr<fMain> window;
 
   fMain& start() {
-    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }});
+    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }, quietVoice(), ORVIM_GRAMMAR_DIR});
     window->startUp();
     return *window;
   }

@@ -41,7 +41,7 @@ struct Harness {
   std::array<QPoint, 4> lastPos{};
 
   Harness() {
-    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }});
+    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }, test::quietVoice(), ORVIM_GRAMMAR_DIR});
     window->startUp();
     window->setPositionTwips(L, T);
     dock().setStepInterval(std::chrono::milliseconds(0));

@@ -2,6 +2,13 @@
 # click, and read the result display through the clipboard.
 
 start_orvim() {  # executable [args]
+  # Test machines have no sound server: unless a test brings its own
+  # recording, the microphone is a second of silence.
+  if [ -z "${ORVIM_MIC_WAV:-}" ]; then
+    ORVIM_MIC_WAV=$(mktemp --suffix=.wav)
+    sox -n -r 16000 -c 1 -b 16 "$ORVIM_MIC_WAV" trim 0 1
+    export ORVIM_MIC_WAV
+  fi
   "$@" >"${ORVIM_LOG:-/dev/null}" 2>&1 &
   ORVIM_PID=$!
   WID=""
