@@ -216,6 +216,11 @@ void fMain::connectTrays() {
   connect(this, &Form::surfaceMouseMoved, this, [this] { arrows.resetHighlights(); });
   connect(Image2, &DragStrip::mouseMoved, this, [this] { m_trayDock.reDock(); });
   connect(this, &Form::painted, this, [this] { m_trayDock.reShow(); });
+  connect(this, &Form::painted, this, [this] {
+    if (!m_voicePending) return;
+    m_voicePending = false;
+    QMetaObject::invokeMethod(this, &fMain::startVoiceInput, Qt::QueuedConnection);
+  });
   connect(labelToggle, &Label::clicked, this, &fMain::toggleTrays);
 }
 
@@ -238,9 +243,8 @@ void fMain::Load() {
     arrows.rest();
     m_trayDock.resetFlags();
     SlideStep = 60;
-    const std::string programDir =
-        m_services.programDir.empty() ? programDirectory().toStdString() : m_services.programDir;
-    m_voice.startUp(programDir);
+    // Voice input starts as soon as the window has painted itself once.
+    m_voicePending = true;
   } catch (const OrvimError& error) {
     startupErrorReport(error);
   }
@@ -262,6 +266,22 @@ void fMain::shapeWindow() {
     const int h = toInt16(s.element->height());
     SetWindowRgn(s.element, CreateRoundRectRgn(s.from, s.from, w, h, s.ellipse, s.ellipse), true);
   }
+}
+
+// The last loading step, speech start, runs right after the window's first
+// paint: loading the recogniser takes longer than everything else together,
+// and the window should not wait for it. Its failures still get the start-up
+// report, over the open window.
+void fMain::startVoiceInput() {
+  try {
+    const std::string programDir =
+        m_services.programDir.empty() ? programDirectory().toStdString() : m_services.programDir;
+    m_voice.startUp(programDir);
+  } catch (const OrvimError& error) {
+    startupErrorReport(error);
+  }
+  m_voiceStartRan = true;
+  emit voiceStartRan();
 }
 
 void fMain::startupErrorReport(const OrvimError& error) {

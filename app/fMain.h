@@ -73,6 +73,8 @@ public:
   std::int16_t SlideStep = 0;
   bool GrammarLoaded() const { return m_voice.grammarLoaded(); }
   VoiceInput& voiceInput() { return m_voice; }
+  // Speech start, the last loading step, has run (after the first paint).
+  bool voiceStartHasRun() const { return m_voiceStartRan; }
 
   const Calculator& calculator() const { return m_calculator; }
 
@@ -95,6 +97,9 @@ public:
   ArrowPairs arrows;
   QTimer Timer1;
 
+signals:
+  void voiceStartRan();
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -103,6 +108,7 @@ private:
   void createKeypad();
   void Load();
   void shapeWindow();
+  void startVoiceInput();
   void startupErrorReport(const OrvimError& error);
   void showDateTime();
   void writeDisplays();
@@ -116,6 +122,8 @@ private:
   SkinPalette m_palette;
   clsGradient m_gradient;
   VoiceInput m_voice;
+  bool m_voicePending = false;
+  bool m_voiceStartRan = false;
   TrayDock m_trayDock;
 };
 

@@ -33,21 +33,24 @@ QString generalDateTimeText() { return generalDateTimeText(QDateTime::currentDat
 namespace {
 // The window's font names and the Debian fonts that stand in for them:
 // Liberation Sans keeps Arial's metrics, Comic Neue is drawn after Comic Sans.
+// MS Sans Serif runs about 12% wider than Arial at the same size, so its
+// stand-in is stretched to keep captions as wide as the layout drew them.
 struct FontStandIn {
   const char* asked;
   const char* used;
+  int stretch;  // percent
 };
 constexpr FontStandIn kStandIns[] = {
-    {"MS Sans Serif", "DejaVu Sans"},
-    {"Arial", "Liberation Sans"},
-    {"Comic Sans MS", "Comic Neue"},
+    {"MS Sans Serif", "Liberation Sans", 112},
+    {"Arial", "Liberation Sans", 100},
+    {"Comic Sans MS", "Comic Neue", 100},
 };
 
-QString standInFamily(const QString& family) {
+const FontStandIn* standInFor(const QString& family) {
   for (const FontStandIn& standIn : kStandIns) {
-    if (family == QLatin1String(standIn.asked)) return QLatin1String(standIn.used);
+    if (family == QLatin1String(standIn.asked)) return &standIn;
   }
-  return family;
+  return nullptr;
 }
 }  // namespace
 
@@ -94,7 +97,9 @@ void exitAfterFirstPaintIfAsked(QWidget& window) {
 }
 
 QFont makeFont(const QString& family, double pointSize, bool bold) {
-  QFont font(standInFamily(family));
+  const FontStandIn* standIn = standInFor(family);
+  QFont font(standIn != nullptr ? QLatin1String(standIn->used) : family);
+  if (standIn != nullptr && standIn->stretch != 100) font.setStretch(standIn->stretch);
   font.setPointSizeF(pointSize);
   font.setBold(bold);
   return font;
