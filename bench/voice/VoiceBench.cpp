@@ -15,8 +15,9 @@
 //   --grammar PATH      the grammar (default: the source tree's voice/g.xml)
 //   --jobs N            clips decoded in parallel (default 4)
 //   --accept-all        no rejection (to collect evidence for fitting)
-//   --rule a,b,c,d,e,t  rejection weights: intercept, score per frame, worst
-//                       word, energy range, agreement; threshold
+//   --rule a,b,c,d,e,f,t  rejection weights: intercept, score per frame,
+//                       worst word, energy range, agreement, free-word
+//                       distance; threshold
 //   --set NAME=VALUE    an endpointer setting (onsetDb, holdDb, minimumDb,
 //                       onsetFrames, hangoverFrames, leadInFrames,
 //                       minimumSpeechFrames)
@@ -150,8 +151,8 @@ Options parseOptions(int argc, char** argv) {
       std::stringstream ss(next());
       std::string part;
       while (std::getline(ss, part, ',')) v.push_back(std::stod(part));
-      if (v.size() != 6) throw std::runtime_error("--rule needs six numbers");
-      o.rule = {v[0], v[1], v[2], v[3], v[4], v[5]};
+      if (v.size() != 7) throw std::runtime_error("--rule needs seven numbers");
+      o.rule = {v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
     } else if (a == "--set") {
       const std::string kv = next();
       const auto eq = kv.find('=');
@@ -233,7 +234,7 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeCl
       const auto& e = o.decoding.evidence;
       std::ostringstream line;
       line << (good ? 1 : 0) << '\t' << e.scorePerFrame << '\t' << e.worstWord << '\t' << e.energyRangeDb
-           << '\t' << (e.agreesWithFreeWords ? 1 : 0) << '\t' << clip.group << '\t' << clip.file << '\t'
+           << '\t' << (e.agreesWithFreeWords ? 1 : 0) << '\t' << e.freeWordDistance << '\t' << clip.group << '\t' << clip.file << '\t'
            << heardText;
       r.evidenceLines.push_back(line.str());
     }

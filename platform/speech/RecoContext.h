@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>

@@ -34,6 +34,21 @@ bool isFiller(const char* word) {
   throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
 }
 
+std::size_t editDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 // A word graph built from the grammar's rules, rule references expanded in
 // place (the grammar has no recursion). Every transition has probability 1:
 // no phrase of the grammar is favoured over another, only the word insertion
@@ -305,6 +320,8 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
   ev.frames = std::max(commands.frames, 1);
   ev.scorePerFrame = (commands.acoustic - phones.acoustic) / ev.frames;
   ev.agreesWithFreeWords = result.freeWords == result.words;
+  ev.freeWordDistance = static_cast<double>(editDistance(result.words, result.freeWords)) /
+                        static_cast<double>(result.words.size());
 
   // The phone loop's score spread evenly over the frames of each phone, so
   // that any stretch of frames can be compared with a word.

@@ -32,6 +32,7 @@ struct RecognitionEvidence {
   double worstWord = 0.0;       // the same per frame for the weakest word
   double energyRangeDb = 0.0;   // 95th minus 10th percentile of frame energy
   bool agreesWithFreeWords = false;  // the free word loop heard the same words
+  double freeWordDistance = 0.0;     // word edit distance to it, per command word
   int frames = 0;
 };
 

@@ -5,13 +5,17 @@
 namespace orvim {
 
 RejectionRule RejectionRule::fitted() {
+  // tools/fit-rejection on the evidence of the seed-1 tuning corpus (448
+  // clips, 17 voices, five conditions); the threshold is the lowest that kept
+  // wrong commands under 3% there.
   RejectionRule rule;
-  rule.intercept = -0.68;
-  rule.scorePerFrame = 0.257;
-  rule.worstWord = 0.074;
-  rule.energyRange = 0.050;
-  rule.agreement = 2.63;
-  rule.threshold = 1.0;
+  rule.intercept = 2.7778;
+  rule.scorePerFrame = 0.1203;
+  rule.worstWord = 0.0637;
+  rule.energyRange = 0.0141;
+  rule.agreement = 0.7943;
+  rule.freeWordDistance = -0.4848;
+  rule.threshold = 1.4;
   return rule;
 }
 
@@ -23,7 +27,8 @@ RejectionRule RejectionRule::acceptAll() {
 
 double RejectionRule::score(const RecognitionEvidence& e) const {
   return intercept + scorePerFrame * e.scorePerFrame + worstWord * e.worstWord +
-         energyRange * e.energyRangeDb + agreement * (e.agreesWithFreeWords ? 1.0 : 0.0);
+         energyRange * e.energyRangeDb + agreement * (e.agreesWithFreeWords ? 1.0 : 0.0) +
+         freeWordDistance * e.freeWordDistance;
 }
 
 }  // namespace orvim

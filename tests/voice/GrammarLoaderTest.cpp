@@ -1,0 +1,152 @@
+// The XML command grammar: the shipped g.xml and the faults the loader must
+// refuse with the line (and word or element) named.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/OrvimError.h"
+#include "platform/speech/CommandGrammar.h"
+#include "platform/speech/RecoResult.h"
+#include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/SpeechErrors.h"
+
+using namespace orvim;
+
+namespace {
+
+const std::string kDictionary = SpeechModelPaths::debianDefault().dictionaryPath;
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+struct PhraseCase {
+  const char* rule;
+  const char* spoken;
+  std::optional<std::string> phraseText;  // nothing: not a phrase of the grammar
+};
+
+class ShippedGrammar : public ::testing::TestWithParam<PhraseCase> {
+protected:
+  static void SetUpTestSuite() {
+    grammar = new CommandGrammar(CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", kDictionary));
+  }
+  static void TearDownTestSuite() { delete grammar; }
+  static CommandGrammar* grammar;
+};
+CommandGrammar* ShippedGrammar::grammar = nullptr;
+
+TEST_P(ShippedGrammar, GivesThePhraseTextWithDisplayTexts) {
+  const auto elements = grammar->elementsFor(words(GetParam().spoken));
+  if (!GetParam().phraseText) {
+    EXPECT_FALSE(elements.has_value());
+    return;
+  }
+  ASSERT_TRUE(elements.has_value());
+  EXPECT_EQ(RecoPhraseInfo(*elements).GetText(0, -1, true), *GetParam().phraseText);
+  EXPECT_EQ(RecoPhraseInfo(*elements).GetText(0, -1, false), GetParam().spoken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phrases, ShippedGrammar,
+    ::testing::Values(
+        PhraseCase{"all clear shows as AC", "all clear", "AC"},
+        PhraseCase{"divided by shows as divided", "nine divided by three equals", "nine divided three equals"},
+        PhraseCase{"digit strings", "one two three", "one two three"},
+        PhraseCase{"a number may start with point", "point five", "point five"},
+        PhraseCase{"point digits after a number", "one two point zero five plus three", "one two point zero five plus three"},
+        PhraseCase{"an operator continues the last result", "times four equals", "times four equals"},
+        PhraseCase{"equals alone", "equals", "equals"},
+        PhraseCase{"whole phrase", "to the power of", "to the power of"},
+        PhraseCase{"whole phrase of two words", "save colors", "save colors"},
+        PhraseCase{"whole phrases stand alone", "two toggle", std::nullopt},
+        PhraseCase{"no number after point", "one point", std::nullopt},
+        PhraseCase{"no second point", "one point two point three", std::nullopt},
+        PhraseCase{"by belongs to divided", "five by two", std::nullopt}),
+    [](const auto& row) {
+      std::string name = row.param.rule;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(ShippedGrammarWords, AreAllInTheDictionaryAndNoMore) {
+  const auto grammar = CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", kDictionary);
+  // Only these entries are loaded into the decoder.
+  EXPECT_EQ(grammar.words().size(), grammar.dictionary().entries().size());
+  EXPECT_EQ(grammar.words().count("by"), 1u);
+  EXPECT_EQ(grammar.words().count("oh"), 0u);
+}
+
+struct FaultCase {
+  const char* name;
+  const char* xml;
+  SpeechErrorNumber number;
+  std::vector<std::string> mentions;
+};
+
+class GrammarFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(GrammarFaults, AreRefusedNamingTheLine) {
+  try {
+    CommandGrammar::parse(GetParam().xml, "test.xml", kDictionary);
+    FAIL() << "accepted";
+  } catch (const OrvimError& e) {
+    EXPECT_EQ(e.number(), toInt(GetParam().number)) << e.messageText();
+    for (const auto& m : GetParam().mentions) EXPECT_NE(e.messageText().find(m), std::string::npos) << e.messageText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, GrammarFaults,
+    ::testing::Values(
+        FaultCase{"malformed", "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>one</RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarMalformed, {"test.xml, line 3", "malformed XML"}},
+        FaultCase{"unknown_element",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>one</P>\n<ITEM>two</ITEM>\n</RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarUnknownElement, {"line 4", "<ITEM>"}},
+        FaultCase{"unknown_word",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<L>\n<P>one</P>\n<P>eleventyfive</P>\n</L>\n</RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarUnknownWord, {"line 5", "\"eleventyfive\""}},
+        FaultCase{"display_text_is_no_word",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P DISP=\"AC\">AC</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarUnknownWord, {"line 2", "\"AC\""}},
+        FaultCase{"undefined_rule",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<RULEREF NAME=\"b\"/>\n</RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"line 3", "\"b\""}},
+        FaultCase{"recursive_rule",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>one</P><O><RULEREF NAME=\"a\"/></O>\n</RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"line 2", "refers to itself"}},
+        FaultCase{"no_top_level_rule", "<GRAMMAR>\n<RULE NAME=\"a\"><P>one</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"TOPLEVEL"}},
+        FaultCase{"unknown_attribute",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P WEIGHT=\"2\">one</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarUnknownAttribute, {"line 2", "WEIGHT"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(GrammarFile, MissingFileIsFileNotFoundWithItsPath) {
+  try {
+    CommandGrammar::loadFromFile("/nonexistent/g.xml", kDictionary);
+    FAIL() << "accepted";
+  } catch (const OrvimError& e) {
+    EXPECT_EQ(e.number(), static_cast<int>(ErrorNumber::FileNotFound));
+    EXPECT_EQ(e.messageText(), "File not found: /nonexistent/g.xml");
+  }
+}
+
+TEST(PhraseInfo, GetTextJoinsTheChosenElements) {
+  const RecoPhraseInfo info({{"nine", "nine"}, {"divided by", "divided"}, {"three", "three"}, {"um", ""}});
+  EXPECT_EQ(info.GetText(0, -1, true), "nine divided three");
+  EXPECT_EQ(info.GetText(0, -1, false), "nine divided by three um");
+  EXPECT_EQ(info.GetText(1, 1, true), "divided");
+  EXPECT_EQ(info.GetText(2, 10, true), "three");
+  EXPECT_EQ(info.GetText(7, -1, true), "");
+}
+
+}  // namespace
