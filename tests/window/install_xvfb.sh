@@ -6,10 +6,8 @@
 # Usage: install_xvfb.sh BUILD_DIR
 set -euo pipefail
 
-if [ -z "${ORVIM_IN_XVFB:-}" ]; then
-  export ORVIM_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+# Re-runs this script inside its own X server, then gives the helpers.
+source "$(dirname "$0")/xvfb_lib.sh"
 
 BUILD=$1
 PREFIX=$(mktemp -d)
@@ -21,12 +19,9 @@ for f in bin/orvim lib/orvim/orvim lib/orvim/g.xml share/applications/orvim.desk
 done
 echo "ok: installed layout"
 
-unset QT_QPA_PLATFORM
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
-source "$(dirname "$0")/xvfb_lib.sh"
 # Started from another folder, through a symbolic link, as a menu would.
 ln -s "$PREFIX/bin/orvim" "$PREFIX/orvim-link"
+SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
 cd /
 ORVIM_LOG=$PREFIX/log start_orvim "$PREFIX/orvim-link"
 if xdotool search --onlyvisible --name "^Orvim$" >/dev/null 2>&1; then

@@ -5,17 +5,11 @@
 # Usage: keypad_xvfb.sh ORVIM_EXECUTABLE SCREENSHOT_DIR
 set -euo pipefail
 
-if [ -z "${ORVIM_IN_XVFB:-}" ]; then
-  export ORVIM_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+# Re-runs this script inside its own X server, then gives the helpers.
 
 ORVIM=$1
 SHOTS=$2
 mkdir -p "$SHOTS"
-unset QT_QPA_PLATFORM
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
 source "$(dirname "$0")/xvfb_lib.sh"
 
 start_orvim "$ORVIM"

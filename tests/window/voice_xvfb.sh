@@ -6,18 +6,12 @@
 # Usage: voice_xvfb.sh ORVIM_EXECUTABLE REPO_DIR SCREENSHOT_DIR
 set -euo pipefail
 
-if [ -z "${ORVIM_IN_XVFB:-}" ]; then
-  export ORVIM_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+# Re-runs this script inside its own X server, then gives the helpers.
 
 ORVIM=$1
 REPO=$2
 SHOTS=$3
 mkdir -p "$SHOTS"
-unset QT_QPA_PLATFORM
-export XDG_CONFIG_HOME
-XDG_CONFIG_HOME=$(mktemp -d)
 AUDIO=$(mktemp -d)
 "$REPO/tools/make-test-audio" "$AUDIO" >/dev/null
 source "$(dirname "$0")/xvfb_lib.sh"

@@ -1,5 +1,15 @@
 # Helpers for the real-window tests: start the program, find its window,
-# click, and read the result display through the clipboard.
+# click, and read the result display through the clipboard. Sourced first
+# thing, it re-runs the calling script inside an X server of its own, on the
+# xcb platform, with an empty settings folder.
+
+if [ -z "${ORVIM_IN_XVFB:-}" ]; then
+  export ORVIM_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
 
 start_orvim() {  # executable [args]
   # Test machines have no sound server: unless a test brings its own
