@@ -29,9 +29,19 @@ struct Harness {
   int ends = 0;
   std::unique_ptr<fMain> window;
 
-  fMain& start() {
-    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }, quietVoice(), ORVIM_GRAMMAR_DIR});
+  VoiceInputSettings voice = quietVoice();
+
+  // Starts the window and waits for the last loading step, speech start,
+  // which runs after the first paint (unless loading stopped before it).
+  fMain& start(bool loadingRunsToTheEnd = true) {
+    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }, voice, ORVIM_GRAMMAR_DIR});
     window->startUp();
+    if (loadingRunsToTheEnd) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return window->voiceStartHasRun(); }, 10000));
+    } else {
+      QTest::qWait(200);
+      EXPECT_FALSE(window->voiceStartHasRun());
+    }
     return *window;
   }
 };
@@ -156,7 +166,7 @@ TEST(StartUp, AStoredComponentBeyondSixteenBitsIsReportedOnceAndTheWindowStillOp
   h.settings.entries[{"Orvim", "skin0", "g"}] = "77";
   h.settings.entries[{"Orvim", "skin1", "r"}] = "40000";
   h.settings.entries[{"Orvim", "skin2", "b"}] = "9";
-  fMain& w = h.start();
+  fMain& w = h.start(false);
   ASSERT_EQ(h.boxes.shown.size(), 1u);
   EXPECT_EQ(h.boxes.shown[0].text,
             "Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: Overflow");
@@ -178,6 +188,50 @@ TEST(StartUp, AStoredComponentBeyondSixteenBitsIsReportedOnceAndTheWindowStillOp
   EXPECT_EQ(w.retainedImage().pixel(0, 0), 0xFF000000u);  // no first skin paint
   EXPECT_FALSE(w.Label1->text().isEmpty());
   EXPECT_EQ(text(w.tResult), "0");
+}
+
+TEST(StartUp, WithoutTheSpeechModelTheReportComesOnceAndEverythingButVoiceWorks) {
+  Harness h;
+  h.voice.model.acousticModelDir = "/nonexistent/model";
+  fMain& w = h.start();
+  ASSERT_EQ(h.boxes.shown.size(), 1u);
+  EXPECT_EQ(h.boxes.shown[0].text.rfind("Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: ", 0),
+            0u);
+  EXPECT_GT(h.boxes.shown[0].text.size(), 80u);  // followed by the error's own text
+  EXPECT_EQ(h.boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.GrammarLoaded());
+  QTest::mouseClick(w.labelSwitch, Qt::LeftButton);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
+  EXPECT_EQ(h.boxes.shown.size(), 1u);
+  QTest::mouseClick(w.Command1[7], Qt::LeftButton);
+  EXPECT_EQ(text(w.tResult), "7");
+  EXPECT_EQ(w.retainedImage().pixel(0, 0), 0xFF969696u);  // the skin was painted
+}
+
+TEST(VoiceSwitch, StopsAndRestartsListening) {
+  Harness h;
+  fMain& w = h.start();
+  ASSERT_TRUE(w.GrammarLoaded());
+  QTest::mouseClick(w.labelSwitch, Qt::LeftButton);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
+  QTest::mouseClick(w.labelSwitch, Qt::LeftButton);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
+  EXPECT_TRUE(h.boxes.shown.empty());
+}
+
+TEST(Voice, ARecognisedPhraseRunsThroughTheMainWindow) {
+  Harness h;
+  fMain& w = h.start();
+  emit w.voiceInput().recognized("five plus three equals");
+  EXPECT_EQ(text(w.tResult), "8");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: five plus three equals"));
+  h.boxes.answers = {MsgResult::No};
+  emit w.voiceInput().recognized("save colors");
+  ASSERT_EQ(h.boxes.shown.size(), 1u);
+  EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
+  emit w.voiceInput().recognized("exit");
+  EXPECT_EQ(h.ends, 1);
 }
 
 TEST(Keypad, ClicksRunTheCalculator) {

@@ -21,7 +21,6 @@ echo "ok: installed layout"
 
 # Started from another folder, through a symbolic link, as a menu would.
 ln -s "$PREFIX/bin/orvim" "$PREFIX/orvim-link"
-SCRIPT_DIR=$(cd "$(dirname "$0")" && pwd)
 cd /
 ORVIM_LOG=$PREFIX/log start_orvim "$PREFIX/orvim-link"
 if xdotool search --onlyvisible --name "^Orvim$" >/dev/null 2>&1; then
