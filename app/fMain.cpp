@@ -14,6 +14,7 @@
 #include "platform/core/SysColors.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -318,6 +319,8 @@ void fMain::toggleTrays() { m_trayDock.toggleTrays(); }
 void fMain::setStatusText(const std::string& text) { labelStatus->setCaption(QString::fromStdString(text)); }
 
 void fMain::exitProgram() {
+  if (m_exiting) return;
+  m_exiting = true;
   qApp->removeEventFilter(this);
   m_trayDock.closeAll();
   const QWidgetList windows = QApplication::topLevelWidgets();
@@ -326,6 +329,13 @@ void fMain::exitProgram() {
   }
   close();
   m_services.endProgram();
+}
+
+// Closing the window from the desktop (the window manager's close, Alt+F4)
+// ends the program as "X" does, trays included.
+void fMain::closeEvent(QCloseEvent* event) {
+  event->accept();
+  exitProgram();
 }
 
 void fMain::loadSkinPalette() {

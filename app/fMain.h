@@ -102,6 +102,7 @@ signals:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   void createControls();
@@ -124,6 +125,7 @@ private:
   VoiceInput m_voice;
   bool m_voicePending = false;
   bool m_voiceStartRan = false;
+  bool m_exiting = false;
   TrayDock m_trayDock;
 };
 

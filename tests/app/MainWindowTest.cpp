@@ -346,6 +346,14 @@ TEST(Exit, ClosesEveryWindowAndEndsWithoutSaving) {
   EXPECT_TRUE(h.boxes.shown.empty());
 }
 
+TEST(Exit, ClosingTheWindowFromTheDesktopEndsTheProgramLikeX) {
+  Harness h;
+  fMain& w = h.start();
+  w.close();
+  EXPECT_EQ(h.ends, 1);
+  EXPECT_EQ(h.settings.writes, 0);
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
