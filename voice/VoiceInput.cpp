@@ -21,7 +21,8 @@ VoiceInput::~VoiceInput() = default;
 
 void VoiceInput::startUp(const std::string& programDir) {
   m_programDir = programDir;
-  m_context = std::make_unique<RecoContext>(m_settings.model, m_settings.microphone());
+  const SpeechModelPaths model = m_settings.model ? *m_settings.model : SpeechModelPaths::forProgram(programDir);
+  m_context = std::make_unique<RecoContext>(model, m_settings.microphone());
   connect(m_context.get(), &RecoContext::Recognition, this,
           [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
   connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/MessageBox.h"
@@ -29,7 +30,9 @@ std::unique_ptr<AudioSource> microphoneFromEnvironment();
 // What voice input is built on; tests hand in their own model paths and
 // audio sources.
 struct VoiceInputSettings {
-  SpeechModelPaths model = SpeechModelPaths::debianDefault();
+  // Unset: the model shipped beside the program, or Debian's
+  // (SpeechModelPaths::forProgram).
+  std::optional<SpeechModelPaths> model;
   std::function<std::unique_ptr<AudioSource>()> microphone = microphoneFromEnvironment;
 };
 

@@ -13,6 +13,8 @@
 //
 // Options:
 //   --grammar PATH      the grammar (default: the source tree's voice/g.xml)
+//   --model DIR         the acoustic model folder (default: the source tree's
+//                       voice/model as the program ships it, else Debian's)
 //   --jobs N            clips decoded in parallel (default 4)
 //   --accept-all        no rejection (to collect evidence for fitting)
 //   --rule a,b,c,d,e,f,t  rejection weights: intercept, score per frame,
@@ -124,6 +126,7 @@ std::vector<Clip> readManifest(const std::string& path) {
 struct Options {
   std::string manifest;
   std::string grammar = ORVIM_SOURCE_GRAMMAR;
+  SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_VOICE_DIR);
   int jobs = 4;
   RejectionRule rule = RejectionRule::fitted();
   EndpointerSettings endpointer;
@@ -142,6 +145,8 @@ Options parseOptions(int argc, char** argv) {
     };
     if (a == "--grammar") {
       o.grammar = next();
+    } else if (a == "--model") {
+      o.model.acousticModelDir = next();
     } else if (a == "--jobs") {
       o.jobs = std::max(1, std::stoi(next()));
     } else if (a == "--accept-all") {
@@ -296,7 +301,8 @@ int main(int argc, char** argv) {
   try {
     const Options options = parseOptions(argc, argv);
     const std::vector<Clip> clips = readManifest(options.manifest);
-    const SpeechModelPaths model = SpeechModelPaths::debianDefault();
+    const SpeechModelPaths& model = options.model;
+    std::fprintf(stderr, "voice-bench: acoustic model %s\n", model.acousticModelDir.c_str());
     auto grammar = std::make_shared<const CommandGrammar>(
         CommandGrammar::loadFromFile(options.grammar, model.dictionaryPath));
 

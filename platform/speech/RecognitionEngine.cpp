@@ -24,6 +24,9 @@ constexpr const char* kPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH
                                    "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
                                    "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
+// What a model folder must hold for the decoder.
+constexpr const char* kModelFiles[] = {"mdef", "means", "variances", "transition_matrices", "feat.params"};
+
 std::string phoneWord(const char* phone) { return std::string("phone_") + phone; }
 
 bool isFiller(const char* word) {
@@ -153,9 +156,25 @@ SpeechModelPaths SpeechModelPaths::debianDefault() {
           "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict"};
 }
 
+SpeechModelPaths SpeechModelPaths::forProgram(const std::string& programDir) {
+  SpeechModelPaths paths = debianDefault();
+  const std::string shipped = programDir + "/model";
+  if (isModelDir(shipped)) paths.acousticModelDir = shipped;
+  return paths;
+}
+
+bool SpeechModelPaths::isModelDir(const std::string& dir) {
+  namespace fs = std::filesystem;
+  for (const char* file : kModelFiles) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(dir) / file, ec)) return false;
+  }
+  return true;
+}
+
 void SpeechModelPaths::check() const {
   namespace fs = std::filesystem;
-  for (const char* file : {"mdef", "means", "variances", "transition_matrices", "feat.params"}) {
+  for (const char* file : kModelFiles) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(acousticModelDir) / file, ec)) {
       throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),

@@ -22,6 +22,12 @@ struct SpeechModelPaths {
 
   // The model Debian's pocketsphinx-en-us installs.
   static SpeechModelPaths debianDefault();
+  // The acoustic model shipped in the model folder of programDir (adapted to
+  // the command grammar's words, Debian's dictionary still applies) when it
+  // is there, otherwise Debian's.
+  static SpeechModelPaths forProgram(const std::string& programDir);
+  // Whether dir holds the files the decoder needs.
+  static bool isModelDir(const std::string& dir);
   // Raises OrvimError (ModelMissing) unless the files the decoder needs exist.
   void check() const;
 };

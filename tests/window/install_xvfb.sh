@@ -13,7 +13,7 @@ BUILD=$1
 PREFIX=$(mktemp -d)
 trap 'rm -rf "$PREFIX"' EXIT
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
-for f in bin/orvim lib/orvim/orvim lib/orvim/g.xml share/applications/orvim.desktop \
+for f in bin/orvim lib/orvim/orvim lib/orvim/g.xml lib/orvim/model/means share/applications/orvim.desktop \
          share/icons/hicolor/scalable/apps/orvim.svg; do
   [ -e "$PREFIX/$f" ] || { echo "FAIL: $f not installed" >&2; exit 1; }
 done
