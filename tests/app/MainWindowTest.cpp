@@ -192,7 +192,7 @@ TEST(StartUp, AStoredComponentBeyondSixteenBitsIsReportedOnceAndTheWindowStillOp
 
 TEST(StartUp, WithoutTheSpeechModelTheReportComesOnceAndEverythingButVoiceWorks) {
   Harness h;
-  h.voice.model.acousticModelDir = "/nonexistent/model";
+  h.voice.model = SpeechModelPaths{"/nonexistent/model", "/nonexistent/model/dict"};
   fMain& w = h.start();
   ASSERT_EQ(h.boxes.shown.size(), 1u);
   EXPECT_EQ(h.boxes.shown[0].text.rfind("Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: ", 0),
