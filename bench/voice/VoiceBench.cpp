@@ -17,9 +17,9 @@
 //                       voice/model as the program ships it, else Debian's)
 //   --jobs N            clips decoded in parallel (default 4)
 //   --accept-all        no rejection (to collect evidence for fitting)
-//   --rule a,b,c,d,e,f,t  rejection weights: intercept, score per frame,
+//   --rule a,b,c,d,e,f,g,t  rejection weights: intercept, score per frame,
 //                       worst word, energy range, agreement, free-word
-//                       distance; threshold
+//                       distance, n-best gap; threshold
 //   --set NAME=VALUE    an endpointer setting (onsetDb, holdDb, minimumDb,
 //                       onsetFrames, hangoverFrames, leadInFrames,
 //                       minimumSpeechFrames)
@@ -156,8 +156,8 @@ Options parseOptions(int argc, char** argv) {
       std::stringstream ss(next());
       std::string part;
       while (std::getline(ss, part, ',')) v.push_back(std::stod(part));
-      if (v.size() != 7) throw std::runtime_error("--rule needs seven numbers");
-      o.rule = {v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+      if (v.size() != 8) throw std::runtime_error("--rule needs eight numbers");
+      o.rule = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
     } else if (a == "--set") {
       const std::string kv = next();
       const auto eq = kv.find('=');
@@ -239,7 +239,7 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeCl
       const auto& e = o.decoding.evidence;
       std::ostringstream line;
       line << (good ? 1 : 0) << '\t' << e.scorePerFrame << '\t' << e.worstWord << '\t' << e.energyRangeDb
-           << '\t' << (e.agreesWithFreeWords ? 1 : 0) << '\t' << e.freeWordDistance << '\t' << clip.group << '\t' << clip.file << '\t'
+           << '\t' << (e.agreesWithFreeWords ? 1 : 0) << '\t' << e.freeWordDistance << '\t' << e.nbestGap << '\t' << clip.group << '\t' << clip.file << '\t'
            << heardText;
       r.evidenceLines.push_back(line.str());
     }

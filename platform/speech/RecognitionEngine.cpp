@@ -33,6 +33,21 @@ bool isFiller(const char* word) {
   return word == nullptr || word[0] == '<' || word[0] == '[' || std::string_view(word) == "(NULL)";
 }
 
+// A hypothesis string's words without fillers, alternate pronunciations
+// under their base word.
+std::vector<std::string> hypWords(const char* hyp) {
+  std::vector<std::string> words;
+  std::string_view rest = hyp == nullptr ? std::string_view() : std::string_view(hyp);
+  while (!rest.empty()) {
+    const auto space = rest.find(' ');
+    const std::string word(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    if (word.empty() || isFiller(word.c_str())) continue;
+    words.push_back(word.substr(0, word.find('(')));
+  }
+  return words;
+}
+
 [[noreturn]] void engineFailed(const std::string& what) {
   throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
 }
@@ -199,6 +214,7 @@ struct RecognitionEngine::Pass {
   std::vector<Segment> segments;
   int frames = 0;
   double acoustic = 0.0;
+  double nbestGap = 0.0;  // command pass only: path score gap to a rival phrase
 };
 
 RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
@@ -308,6 +324,31 @@ RecognitionEngine::Pass RecognitionEngine::run(std::size_t pass, const std::int1
     result.segments.push_back({word == nullptr ? "" : word, sf, ef, static_cast<double>(ascr)});
     result.acoustic += ascr;
   }
+  if (pass == kCommandPass) {
+    // The first entry of the n-best list that is another phrase: how close
+    // the grammar came to hearing something else.
+    result.nbestGap = kNbestGapCap;
+    std::vector<std::string> best;
+    int32 bestScore = 0;
+    int depth = 0;
+    for (ps_nbest_t* nbest = ps_nbest(decoder); nbest != nullptr; nbest = ps_nbest_next(nbest)) {
+      int32 entryScore = 0;
+      std::vector<std::string> words = hypWords(ps_nbest_hyp(nbest, &entryScore));
+      if (depth == 0) {
+        best = std::move(words);
+        bestScore = entryScore;
+      } else if (words != best) {
+        const double gap = static_cast<double>(bestScore - entryScore) / std::max(result.frames, 1);
+        result.nbestGap = std::clamp(gap, 0.0, kNbestGapCap);
+        ps_nbest_free(nbest);
+        break;
+      }
+      if (++depth >= kNbestDepth) {
+        ps_nbest_free(nbest);
+        break;
+      }
+    }
+  }
   return result;
 }
 
@@ -339,6 +380,7 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
   ev.frames = std::max(commands.frames, 1);
   ev.scorePerFrame = (commands.acoustic - phones.acoustic) / ev.frames;
   ev.agreesWithFreeWords = result.freeWords == result.words;
+  ev.nbestGap = commands.nbestGap;
   ev.freeWordDistance = static_cast<double>(editDistance(result.words, result.freeWords)) /
                         static_cast<double>(result.words.size());
 

@@ -39,6 +39,10 @@ struct RecognitionEvidence {
   double energyRangeDb = 0.0;   // 95th minus 10th percentile of frame energy
   bool agreesWithFreeWords = false;  // the free word loop heard the same words
   double freeWordDistance = 0.0;     // word edit distance to it, per command word
+  // Path score per frame by which the command grammar's best phrase beats
+  // the next different phrase of its n-best list (capped: no rival at all
+  // counts as the cap).
+  double nbestGap = 0.0;
   int frames = 0;
 };
 
@@ -75,6 +79,10 @@ private:
   static constexpr std::size_t kPhonePass = 1;
   static constexpr std::size_t kWordPass = 2;
   static constexpr std::size_t kPasses = 3;
+  // How many n-best entries are searched for a rival phrase, and the cap of
+  // the gap.
+  static constexpr int kNbestDepth = 10;
+  static constexpr double kNbestGapCap = 5.0;
   Pass run(std::size_t pass, const std::int16_t* samples, std::size_t count);
 
   ps_decoder_s* m_decoders[kPasses] = {};

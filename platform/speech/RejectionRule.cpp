@@ -6,16 +6,18 @@ namespace orvim {
 
 RejectionRule RejectionRule::fitted() {
   // tools/fit-rejection on the evidence of the seed-1 tuning corpus (448
-  // clips, 17 voices, five conditions); the threshold is the lowest that kept
-  // wrong commands under 3% there.
+  // clips, 17 voices, five conditions) decoded with the adapted model of
+  // voice/model; the threshold is the lowest that kept wrong commands near
+  // 1.5% there (0.75 gave 2.3%, 0.5 3.1%).
   RejectionRule rule;
-  rule.intercept = 2.7778;
-  rule.scorePerFrame = 0.1203;
-  rule.worstWord = 0.0637;
-  rule.energyRange = 0.0141;
-  rule.agreement = 0.7943;
-  rule.freeWordDistance = -0.4848;
-  rule.threshold = 1.4;
+  rule.intercept = 3.2205;
+  rule.scorePerFrame = 0.2075;
+  rule.worstWord = 0.0466;
+  rule.energyRange = 0.0011;
+  rule.agreement = 0.2952;
+  rule.freeWordDistance = -1.6347;
+  rule.nbestGap = 0.3312;
+  rule.threshold = 1.0;
   return rule;
 }
 
@@ -28,7 +30,7 @@ RejectionRule RejectionRule::acceptAll() {
 double RejectionRule::score(const RecognitionEvidence& e) const {
   return intercept + scorePerFrame * e.scorePerFrame + worstWord * e.worstWord +
          energyRange * e.energyRangeDb + agreement * (e.agreesWithFreeWords ? 1.0 : 0.0) +
-         freeWordDistance * e.freeWordDistance;
+         freeWordDistance * e.freeWordDistance + nbestGap * e.nbestGap;
 }
 
 }  // namespace orvim

@@ -16,6 +16,7 @@ struct RejectionRule {
   double energyRange = 0.0;
   double agreement = 0.0;
   double freeWordDistance = 0.0;
+  double nbestGap = 0.0;
   double threshold = 0.0;  // accept when the score reaches it
 
   // The rule the program ships with.

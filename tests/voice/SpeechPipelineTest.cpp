@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -78,7 +79,8 @@ protected:
     dir = new QTemporaryDir();
     const std::string command = "bash " ORVIM_SOURCE_DIR "/tools/make-test-audio " + dir->path().toStdString();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const SpeechModelPaths model = SpeechModelPaths::debianDefault();
+    // The adapted model as the program ships it.
+    const SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice");
     grammar = std::make_shared<const CommandGrammar>(
         CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", model.dictionaryPath));
     engine = new RecognitionEngine(model);
@@ -129,6 +131,27 @@ TEST_F(RealAudio, HumanDigitsAreRecognised) {
 
 TEST_F(RealAudio, OutOfGrammarSpeechIsRejected) {
   EXPECT_EQ(recognise("goforward.wav"), Texts{});
+}
+
+TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
+  const SpeechModelPaths debian = SpeechModelPaths::debianDefault();
+  QTemporaryDir programDir;
+  const std::string dir = programDir.path().toStdString();
+  // No model folder, then an incomplete one: Debian's model.
+  EXPECT_EQ(SpeechModelPaths::forProgram(dir).acousticModelDir, debian.acousticModelDir);
+  std::filesystem::create_directory(dir + "/model");
+  for (const char* file : {"mdef", "means", "variances", "transition_matrices"}) {
+    std::filesystem::copy_file(debian.acousticModelDir + "/" + file, dir + "/model/" + file);
+  }
+  EXPECT_EQ(SpeechModelPaths::forProgram(dir).acousticModelDir, debian.acousticModelDir);
+  std::filesystem::copy_file(debian.acousticModelDir + "/feat.params", dir + "/model/feat.params");
+  const SpeechModelPaths own = SpeechModelPaths::forProgram(dir);
+  EXPECT_EQ(own.acousticModelDir, dir + "/model");
+  EXPECT_EQ(own.dictionaryPath, debian.dictionaryPath);
+  EXPECT_NO_THROW(own.check());
+  // The source tree ships one.
+  EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir,
+            ORVIM_SOURCE_DIR "/voice/model");
 }
 
 TEST(RecoContextModel, MissingModelIsReportedWhenTheContextIsCreated) {
