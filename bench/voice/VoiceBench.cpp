@@ -5,8 +5,9 @@
 // A clip is right when the phrases recognised in it run the same keypad
 // commands or window action as its expected text; wrong when they run
 // something else; a false accept when nothing was expected and they run
-// anything. Clips are fed in 20 ms pieces as from the microphone, followed by
-// one second of the clip's own trailing background, and decoded faster than
+// anything. Clips are fed in 20 ms pieces as from the microphone, preceded
+// by one second of the clip's own leading background and followed by one of
+// its trailing background, and decoded faster than
 // real time; latency is the stream time from the last loud frame to the end
 // of the piece in which the endpointer closed the utterance, plus the wall
 // time of decoding it: when the live program would emit Recognition.
@@ -25,6 +26,8 @@
 //                       minimumSpeechFrames)
 //   --ps -NAME=VALUE    a decoder option over the program's defaults
 //   --whole             decode each clip whole, without the endpointer
+//   --denoise           noise suppression before decoding (for a model adapted
+//                       with tools/adapt-speech-model --denoiser)
 //   --evidence FILE     writes the evidence of every decoded utterance
 
 #include <algorithm>
@@ -133,6 +136,7 @@ struct Options {
   std::string evidencePath;
   std::vector<std::string> decoderOptions;
   bool wholeClip = false;
+  bool suppressNoise = false;
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -172,6 +176,8 @@ Options parseOptions(int argc, char** argv) {
       else if (key == "leadInFrames") e.leadInFrames = static_cast<int>(value);
       else if (key == "minimumSpeechFrames") e.minimumSpeechFrames = static_cast<int>(value);
       else throw std::runtime_error("unknown setting " + key);
+    } else if (a == "--denoise") {
+      o.suppressNoise = true;
     } else if (a == "--whole") {
       o.wholeClip = true;
     } else if (a == "--ps") {
@@ -202,6 +208,14 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeCl
     audio.insert(audio.end(), audio.begin() + static_cast<std::ptrdiff_t>(spoken - tail),
                  audio.begin() + static_cast<std::ptrdiff_t>(spoken));
   }
+  // And was there before it (the live stream is continuous, so the noise
+  // suppressor has learnt the room before anyone speaks): the clip's first
+  // quarter second, repeated for a second before it.
+  const std::size_t head = std::min<std::size_t>(spoken, AudioSource::kSampleRate / 4);
+  std::vector<std::int16_t> room;
+  while (room.size() < AudioSource::kSampleRate && head > 0) {
+    room.insert(room.end(), audio.begin(), audio.begin() + static_cast<std::ptrdiff_t>(head));
+  }
   pipeline.reset();
   std::vector<UtteranceOutcome> outcomes;
   if (wholeClip) {
@@ -210,6 +224,8 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeCl
     segment.speechEndSample = segment.decidedAtSample = spoken;
     outcomes.push_back(pipeline.decodeSegment(segment));
     audio.clear();
+  } else {
+    audio.insert(audio.begin(), room.begin(), room.end());
   }
   const auto started = std::chrono::steady_clock::now();
   for (std::size_t pos = 0; pos < audio.size(); pos += kPiece) {
@@ -321,7 +337,7 @@ int main(int argc, char** argv) {
           RecognitionEngine engine(model, options.decoderOptions);
           engine.setGrammar(*grammar);
           setUp.unlock();
-          RecognitionPipeline pipeline(engine, grammar, options.rule, options.endpointer);
+          RecognitionPipeline pipeline(engine, grammar, options.rule, options.endpointer, options.suppressNoise);
           for (std::size_t i = nextClip++; i < clips.size(); i = nextClip++) {
             results[i] = runClip(pipeline, clips[i], options.wholeClip);
           }

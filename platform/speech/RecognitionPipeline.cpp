@@ -9,16 +9,47 @@ namespace {
 // How far below the utterance's loud frames the added noise floor sits, in
 // dB (measured best of 35, 45 and 55 on the tuning corpus).
 constexpr double kComfortNoiseBelowDb = 45.0;
+// The suppressed stream kept for cutting utterances from: more than the
+// endpointer's longest utterance and lead-in.
+constexpr double kCleanedHistorySeconds = 10.0;
 }  // namespace
 
 RecognitionPipeline::RecognitionPipeline(RecognitionEngine& engine,
                                          std::shared_ptr<const CommandGrammar> grammar,
-                                         RejectionRule rule, EndpointerSettings endpointer)
-    : m_engine(engine), m_grammar(std::move(grammar)), m_rule(rule), m_endpointer(endpointer) {}
+                                         RejectionRule rule, EndpointerSettings endpointer,
+                                         bool suppressNoise)
+    : m_engine(engine),
+      m_grammar(std::move(grammar)),
+      m_rule(rule),
+      m_endpointer(endpointer),
+      m_suppressNoise(suppressNoise) {}
 
 void RecognitionPipeline::feed(const std::int16_t* samples, std::size_t count,
                                std::vector<UtteranceOutcome>& outcomes) {
+  const std::size_t firstNew = m_segments.size();
   m_endpointer.feed(samples, count, m_segments);
+  if (m_suppressNoise) {
+    m_frames.clear();
+    m_suppressor.process(samples, count, m_frames);
+    m_cleaned.insert(m_cleaned.end(), m_frames.begin(), m_frames.end());
+    // Each new utterance takes the suppressed samples of its stretch of the
+    // stream (both work in whole 10 ms frames, so the positions agree).
+    for (std::size_t i = firstNew; i < m_segments.size(); ++i) {
+      Endpointer::Segment& segment = m_segments[i];
+      for (std::size_t k = 0; k < segment.samples.size(); ++k) {
+        const std::size_t pos = segment.startSample + k;
+        if (pos >= m_cleanedStart && pos - m_cleanedStart < m_cleaned.size()) {
+          segment.samples[k] = m_cleaned[pos - m_cleanedStart];
+        }
+      }
+    }
+    // Keep what the longest utterance with its lead-in can reach back to.
+    const std::size_t keep = static_cast<std::size_t>(kCleanedHistorySeconds * 16000);
+    while (m_cleaned.size() > keep) {
+      m_cleaned.pop_front();
+      ++m_cleanedStart;
+    }
+  }
   decodeAll(outcomes);
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 // From a stream of samples to recognition outcomes: the endpointer cuts the
-// stream, the engine decodes each utterance, the rejection rule keeps or
+// stream, optionally a noise suppressor cleans it (each utterance is then
+// decoded from the cleaned stream, while the endpointer still hears the raw
+// one: the suppressor's first second, as it learns the noise, would look
+// like speech), the engine decodes each utterance, the rejection rule keeps or
 // drops it, and the grammar turns kept words into phrase elements with their
 // display texts. Synchronous; the recognition context runs it on its worker
 // thread and the benchmark runs it directly.
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/Endpointer.h"
+#include "platform/speech/NoiseSuppressor.h"
 #include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/RejectionRule.h"
 
@@ -32,11 +37,16 @@ class RecognitionPipeline {
 public:
   RecognitionPipeline(RecognitionEngine& engine, std::shared_ptr<const CommandGrammar> grammar,
                       RejectionRule rule = RejectionRule::fitted(),
-                      EndpointerSettings endpointer = {});
+                      EndpointerSettings endpointer = {}, bool suppressNoise = false);
 
   void feed(const std::int16_t* samples, std::size_t count, std::vector<UtteranceOutcome>& outcomes);
   void flush(std::vector<UtteranceOutcome>& outcomes);
-  void reset() { m_endpointer.reset(); }
+  void reset() {
+    m_endpointer.reset();
+    m_suppressor.reset();
+    m_cleaned.clear();
+    m_cleanedStart = 0;
+  }
   const CommandGrammar& grammar() const { return *m_grammar; }
 
   // Decodes and judges one utterance already cut out.
@@ -49,6 +59,14 @@ private:
   std::shared_ptr<const CommandGrammar> m_grammar;
   RejectionRule m_rule;
   Endpointer m_endpointer;
+  // Off in the program: measured with a model adapted on suppressed audio,
+  // it raised accuracy but also wrong commands at the thresholds that kept
+  // them lowest (voice-bench --denoise measures it).
+  bool m_suppressNoise;
+  NoiseSuppressor m_suppressor;
+  std::deque<std::int16_t> m_cleaned;  // the suppressed stream's recent samples
+  std::size_t m_cleanedStart = 0;      // stream position of m_cleaned[0]
+  std::vector<std::int16_t> m_frames;
   std::vector<Endpointer::Segment> m_segments;
 };
 

@@ -225,6 +225,30 @@ TEST_F(AudioTools, SameSeedGivesTheSameCorpusAnotherSeedOtherTexts) {
   EXPECT_GT(differing, 0);
 }
 
+// Adaptation corpora leave voices out; held-out corpora keep only those, and
+// can carry effects the usual conditions never have.
+TEST_F(AudioTools, VoiceSubsetsAndEffects) {
+  const std::string tool = "make-voice-corpus --size small --seed 3 --out ";
+  runTool(tool + (m_scratch / "without").string() + " --exclude-voices flite-slt --effects");
+  runTool(tool + (m_scratch / "only").string() + " --voices flite-slt");
+  const std::set<std::string> effects = {"tempo", "pitch", "phone", "reverb", "brown15"};
+  std::set<std::string> voicesWithout;
+  for (const ManifestLine& line : readManifest(m_scratch / "without" / "manifest.tsv")) {
+    voicesWithout.insert(line.voiceCondition.substr(0, line.voiceCondition.find('/')));
+    EXPECT_EQ(effects.count(line.voiceCondition.substr(line.voiceCondition.find('/') + 1)), 1u) << line.voiceCondition;
+    expectSpeechClipFormat(line.file, readWav(m_scratch / "without" / line.file));
+  }
+  EXPECT_EQ(voicesWithout, (std::set<std::string>{"espeak-en-us", "festival-kal", "noise"}));
+  std::set<std::string> voicesOnly;
+  for (const ManifestLine& line : readManifest(m_scratch / "only" / "manifest.tsv")) {
+    voicesOnly.insert(line.voiceCondition.substr(0, line.voiceCondition.find('/')));
+  }
+  EXPECT_EQ(voicesOnly, (std::set<std::string>{"flite-slt", "noise"}));
+  const std::string unknown = std::string(ORVIM_SOURCE_DIR) + "/tools/" + tool + (m_scratch / "bad").string() +
+                              " --voices nobody >/dev/null 2>&1";
+  EXPECT_NE(std::system(unknown.c_str()), 0);
+}
+
 TEST_F(AudioTools, TestAudioHasTheEndToEndClips) {
   runTool("make-test-audio " + m_scratch.string());
   const std::vector<ManifestLine> lines = readManifest(m_scratch / "manifest.tsv");

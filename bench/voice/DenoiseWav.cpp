@@ -1,0 +1,80 @@
+// denoise-wav LIST IN_DIR OUT_DIR: runs the recognition pipeline's noise
+// suppressor over WAV files, as the program runs it over the microphone's
+// stream, so that the acoustic model can be adapted on the audio the decoder
+// will get (tools/adapt-speech-model). LIST names one file a line, relative
+// to IN_DIR, without the .wav extension; each goes to the same path under
+// OUT_DIR as 16 kHz mono signed 16-bit WAV.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/core/OrvimError.h"
+#include "platform/speech/NoiseSuppressor.h"
+#include "platform/speech/WavFileSource.h"
+
+using namespace orvim;
+
+namespace {
+
+void put32(std::ofstream& out, std::uint32_t v) {
+  const char b[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                     static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
+  out.write(b, 4);
+}
+
+void put16(std::ofstream& out, std::uint16_t v) {
+  const char b[2] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
+  out.write(b, 2);
+}
+
+void writeWav(const std::string& path, const std::vector<std::int16_t>& samples) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  out.write("RIFF", 4);
+  put32(out, 36 + bytes);
+  out.write("WAVEfmt ", 8);
+  put32(out, 16);
+  put16(out, 1);  // PCM
+  put16(out, 1);  // mono
+  put32(out, 16000);
+  put32(out, 32000);
+  put16(out, 2);
+  put16(out, 16);
+  out.write("data", 4);
+  put32(out, bytes);
+  for (const std::int16_t s : samples) put16(out, static_cast<std::uint16_t>(s));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: denoise-wav LIST IN_DIR OUT_DIR\n");
+    return 2;
+  }
+  try {
+    std::ifstream list(argv[1]);
+    if (!list) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+    const std::string in = argv[2];
+    const std::string out = argv[3];
+    std::string id;
+    while (std::getline(list, id)) {
+      if (id.empty()) continue;
+      const std::string target = out + "/" + id + ".wav";
+      std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+      writeWav(target, NoiseSuppressor::suppressAll(WavFileSource::readAll(in + "/" + id + ".wav")));
+    }
+    return 0;
+  } catch (const OrvimError& e) {
+    std::fprintf(stderr, "denoise-wav: error %d: %s\n", e.number(), e.messageText().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "denoise-wav: %s\n", e.what());
+  }
+  return 1;
+}
