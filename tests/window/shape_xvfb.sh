@@ -16,6 +16,17 @@ source "$(dirname "$0")/xvfb_lib.sh"
 
 fail() { echo "FAIL: $*" >&2; stop_orvim; exit 1; }
 
+# Presses on the drag strip, moves the mouse by 60,30 in six steps, releases.
+# The pauses give the window manager time to take the move over on a busy
+# machine before the first step and to see the last one before the release.
+drag_strip() {
+  xdotool mousemove $((WIN_X + 150)) $((WIN_Y + 30)) mousedown 1
+  sleep 0.3
+  for _ in 1 2 3 4 5 6; do xdotool mousemove_relative -- 10 5; sleep 0.05; done
+  sleep 0.3
+  xdotool mouseup 1
+}
+
 window_under() {  # x y relative to the window -> id of the top-level X window there
   xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2))
   sleep 0.05
@@ -54,9 +65,7 @@ click_at 58 173          # centre of AC
 expect_result "0" "click inside AC"
 
 # Dragging by the strip moves the window.
-xdotool mousemove $((WIN_X + 150)) $((WIN_Y + 30)) mousedown 1
-for i in 1 2 3 4 5 6; do xdotool mousemove_relative -- 10 5; sleep 0.03; done
-xdotool mouseup 1
+drag_strip
 sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 [ "$X" = $((WIN_X + 60)) ] && [ "$Y" = $((WIN_Y + 30)) ] || fail "drag moved the window to $X,$Y from $WIN_X,$WIN_Y"
@@ -88,9 +97,7 @@ openbox >/dev/null 2>&1 &
 WM_PID=$!
 sleep 1
 start_orvim "$ORVIM"
-xdotool mousemove $((WIN_X + 150)) $((WIN_Y + 30)) mousedown 1
-for i in 1 2 3 4 5 6; do xdotool mousemove_relative -- 10 5; sleep 0.05; done
-xdotool mouseup 1
+drag_strip
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 [ "$X" = $((WIN_X + 60)) ] && [ "$Y" = $((WIN_Y + 30)) ] || fail "window-manager drag moved the window to $X,$Y from $WIN_X,$WIN_Y"
