@@ -5,7 +5,9 @@
 
 if [ -z "${ORVIM_IN_XVFB:-}" ]; then
   export ORVIM_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  # A random first display number, so that tests started side by side do not
+  # both pick the lowest free one.
+  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME
