@@ -3,6 +3,7 @@
 #include "calculator/NumberText.h"
 #include "platform/core/OrvimError.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -10,34 +11,35 @@ namespace orvim {
 
 namespace {
 
-// The operator's result, or nullopt when o is no operator. Finiteness is
-// checked by the caller.
-std::optional<double> compute(double a, std::int16_t o, double b) {
-  switch (static_cast<KeypadCommand>(o)) {
-    case KeypadCommand::Plus: return a + b;
-    case KeypadCommand::Minus: return a - b;
-    case KeypadCommand::Times: return a * b;
-    case KeypadCommand::Divide: return a / b;  // x / 0 and 0 / 0 are not finite
-    case KeypadCommand::Power: return std::pow(a, b);  // pow(x, 0) is 1, pow(0, 0) too
-    case KeypadCommand::Digit0:
-    case KeypadCommand::Digit1:
-    case KeypadCommand::Digit2:
-    case KeypadCommand::Digit3:
-    case KeypadCommand::Digit4:
-    case KeypadCommand::Digit5:
-    case KeypadCommand::Digit6:
-    case KeypadCommand::Digit7:
-    case KeypadCommand::Digit8:
-    case KeypadCommand::Digit9:
-    case KeypadCommand::Equals:
-    case KeypadCommand::AllClear:
-    case KeypadCommand::Percent:
-    case KeypadCommand::ChangeSign:
-    case KeypadCommand::Delete:
-    case KeypadCommand::Point:
-      break;
+// The five operators: the symbol the operator box shows and what they
+// compute. Finiteness of the result is checked by the caller.
+struct Operator {
+  KeypadCommand command;
+  const char* symbol;
+  double (*apply)(double, double);
+};
+constexpr std::array<Operator, 5> kOperators{{
+    {KeypadCommand::Plus, "+", [](double a, double b) { return a + b; }},
+    {KeypadCommand::Minus, "-", [](double a, double b) { return a - b; }},
+    {KeypadCommand::Times, "*", [](double a, double b) { return a * b; }},
+    // x / 0 and 0 / 0 are not finite
+    {KeypadCommand::Divide, "/", [](double a, double b) { return a / b; }},
+    // pow(x, 0) is 1, pow(0, 0) too
+    {KeypadCommand::Power, "^", [](double a, double b) { return std::pow(a, b); }},
+}};
+
+// The operator of a pendingOp value, or null when it is none.
+const Operator* operatorOf(std::int16_t o) {
+  for (const Operator& op : kOperators) {
+    if (static_cast<std::int16_t>(op.command) == o) return &op;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<double> compute(double a, std::int16_t o, double b) {
+  const Operator* op = operatorOf(o);
+  if (op == nullptr) return std::nullopt;
+  return op->apply(a, b);
 }
 
 }  // namespace
@@ -45,31 +47,8 @@ std::optional<double> compute(double a, std::int16_t o, double b) {
 void Calculator::init() { m_state = CalculatorState{}; }
 
 std::string Calculator::getop() const {
-  switch (static_cast<KeypadCommand>(m_state.pendingOp)) {
-    case KeypadCommand::Plus: return "+";
-    case KeypadCommand::Minus: return "-";
-    case KeypadCommand::Times: return "*";
-    case KeypadCommand::Divide: return "/";
-    case KeypadCommand::Power: return "^";
-    case KeypadCommand::Digit0:
-    case KeypadCommand::Digit1:
-    case KeypadCommand::Digit2:
-    case KeypadCommand::Digit3:
-    case KeypadCommand::Digit4:
-    case KeypadCommand::Digit5:
-    case KeypadCommand::Digit6:
-    case KeypadCommand::Digit7:
-    case KeypadCommand::Digit8:
-    case KeypadCommand::Digit9:
-    case KeypadCommand::Equals:
-    case KeypadCommand::AllClear:
-    case KeypadCommand::Percent:
-    case KeypadCommand::ChangeSign:
-    case KeypadCommand::Delete:
-    case KeypadCommand::Point:
-      break;
-  }
-  return {};
+  const Operator* op = operatorOf(m_state.pendingOp);
+  return op != nullptr ? op->symbol : std::string();
 }
 
 std::string Calculator::getRealVal(const std::string& s) const {
