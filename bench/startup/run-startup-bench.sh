@@ -10,5 +10,5 @@ XDG_CONFIG_HOME=$(mktemp -d)
 export ORVIM_MIC_WAV
 ORVIM_MIC_WAV=$(mktemp --suffix=.wav)
 sox -n -r 16000 -c 1 -b 16 "$ORVIM_MIC_WAV" trim 0 1
-exec xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/bench/startup/startup-bench" \
+exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$BUILD/bench/startup/startup-bench" \
   "$BUILD/app/orvim" "$BUILD/bench/startup/startup-baseline" "${2:-15}"

@@ -52,12 +52,8 @@ stop_orvim
 
 # "save colors" asks its question.
 ORVIM_MIC_WAV=$AUDIO/save-colors.wav start_orvim "$ORVIM"
-asked=""
-for _ in $(seq 1 $(( ($(clip_seconds "$AUDIO/save-colors.wav") + 3) * 4 ))); do
-  if xdotool search --onlyvisible --name "^You sure\?$" >/dev/null 2>&1; then asked=yes; break; fi
-  sleep 0.25
-done
-[ -n "$asked" ] || fail "'save colors' did not ask 'You sure?'"
+[ -n "$(wait_for_window "^You sure\?$" $(( $(clip_seconds "$AUDIO/save-colors.wav") + 3 )))" ] ||
+  fail "'save colors' did not ask 'You sure?'"
 import -window root "$SHOTS/voice-save-colors.png"
 echo "ok: 'save colors' asks its question"
 stop_orvim
@@ -75,19 +71,12 @@ echo "ok: 'exit' ends the program"
 # that it cannot listen, then works from the keypad.
 (unset ORVIM_MIC_WAV; PULSE_SERVER=unix:/nonexistent "$ORVIM" >/dev/null 2>&1) &
 ORVIM_PID=$!
-box=""
-for _ in $(seq 1 40); do
-  box=$(xdotool search --onlyvisible --name "^Orvim$" 2>/dev/null | head -1 || true)
-  [ -n "$box" ] && break
-  sleep 0.25
-done
+box=$(wait_for_window "^Orvim$" 10)
 [ -n "$box" ] || fail "no report when there is no capture device"
 import -window root "$SHOTS/voice-no-microphone.png"
 xdotool windowfocus --sync "$box" key Return 2>/dev/null || xdotool key Return
-WID=$(xdotool search --sync --onlyvisible --name "^Voice-Driven Calculator$" | head -1)
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-WIN_X=$X
-WIN_Y=$Y
+WID=$(wait_for_window "^Voice-Driven Calculator$" 10)
+locate_main_window
 click_at 138 293   # 5
 expect_result 5 "the keypad after the report"
 stop_orvim

@@ -5,9 +5,28 @@
 
 if [ -z "${ORVIM_IN_XVFB:-}" ]; then
   export ORVIM_IN_XVFB=1
-  # A random first display number, so that tests started side by side do not
-  # both pick the lowest free one.
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
+  # The server picks a free display itself and says which (-displayfd), so
+  # tests started side by side can never end up sharing one; -noreset keeps
+  # it from resetting when the last client leaves, which would refuse the
+  # next program started right after.
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.05
+  done
+  if [ ! -s "$display_file" ]; then
+    echo "FAIL: Xvfb did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
+  rm -f "$display_file"
+  status=0
+  "$0" "$@" || status=$?
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  exit "$status"
 fi
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME
@@ -21,19 +40,35 @@ start_orvim() {  # executable [args]
     sox -n -r 16000 -c 1 -b 16 "$ORVIM_MIC_WAV" trim 0 1
     export ORVIM_MIC_WAV
   fi
-  "$@" >"${ORVIM_LOG:-/dev/null}" 2>&1 &
+  ORVIM_LOG=${ORVIM_LOG:-$(mktemp --suffix=.log)}
+  "$@" >"$ORVIM_LOG" 2>&1 &
   ORVIM_PID=$!
-  WID=""
-  for _ in $(seq 1 100); do
-    WID=$(xdotool search --onlyvisible --name "^Voice-Driven Calculator$" 2>/dev/null | head -1 || true)
-    [ -n "$WID" ] && break
-    sleep 0.1
-  done
+  WID=$(wait_for_window "^Voice-Driven Calculator$" 30)
   if [ -z "$WID" ]; then
     echo "FAIL: the main window did not appear" >&2
+    if kill -0 "$ORVIM_PID" 2>/dev/null; then echo "(the program is still running)" >&2; else echo "(the program ended)" >&2; fi
+    tail -n 20 "$ORVIM_LOG" >&2
+    xdotool search --onlyvisible --name "." getwindowname %@ >&2 2>/dev/null || true
     exit 1
   fi
   sleep 0.5
+  locate_main_window
+}
+
+# The id of the first visible window whose name matches, waiting up to the
+# given seconds; empty when none appeared.
+wait_for_window() {  # name-pattern seconds
+  local id="" tries=$(( $2 * 10 ))
+  for _ in $(seq 1 "$tries"); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+# WIN_X and WIN_Y: where the main window WID stands now.
+locate_main_window() {
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   WIN_X=$X
   WIN_Y=$Y
