@@ -1,17 +1,20 @@
 #pragma once
 // Test doubles for the gradient tests: a way in to the drawing routine, a
-// recorder of the lines a device context draws, and a message box that
-// answers OK and remembers what it was asked to show.
+// recorder of the lines a device context draws; message boxes come from the
+// shared test doubles.
 
 #include "gradient/clsGradient.h"
 #include "platform/core/Gdi.h"
-#include "platform/core/MessageBox.h"
+#include "tests/support/FakeServices.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvim {
+
+using test::ShownBox;
+using FakeMessageBox = test::ScriptedMessageBox;
 
 struct GradientTestAccess {
   static std::int32_t DrawGradient(clsGradient& gradient, std::int16_t x, std::int16_t y, gdi::HDC hdc,
@@ -28,23 +31,6 @@ class LineRecorder : public gdi::DrawingObserver {
 public:
   void lineDrawn(const gdi::LineRecord& line) override { lines.push_back(line); }
   std::vector<gdi::LineRecord> lines;
-};
-
-struct ShownBox {
-  std::string text;
-  MsgButtons buttons;
-  MsgIcon icon;
-  std::string caption;
-};
-
-class FakeMessageBox : public MessageBoxService {
-public:
-  MsgResult show(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                 const std::string& caption) override {
-    shown.push_back(ShownBox{text, buttons, icon, caption});
-    return MsgResult::Ok;
-  }
-  std::vector<ShownBox> shown;
 };
 
 // The colour value of a 0xFFRRGGBB pixel.

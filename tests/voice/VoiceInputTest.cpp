@@ -18,21 +18,22 @@
 #include "platform/core/OrvimError.h"
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
+#include "tests/support/FakeServices.h"
 #include "voice/VoiceInput.h"
 
 using namespace orvim;
 
 namespace {
 
-class RecordingMessages : public MessageBoxService {
-public:
-  MsgResult show(const std::string& text, MsgButtons buttons, MsgIcon, const std::string&) override {
-    texts.push_back(text);
-    EXPECT_EQ(buttons, MsgButtons::Ok);
-    return MsgResult::Ok;
-  }
+// The texts of the boxes shown so far, each of which must offer OK alone.
+std::vector<std::string> okBoxTexts(const test::ScriptedMessageBox& boxes) {
   std::vector<std::string> texts;
-};
+  for (const test::ShownBox& box : boxes.shown) {
+    EXPECT_EQ(box.buttons, MsgButtons::Ok) << box.text;
+    texts.push_back(box.text);
+  }
+  return texts;
+}
 
 // A capture device that opens as told and fails after a number of reads.
 class FakeDevice : public AudioSource {
@@ -72,7 +73,7 @@ protected:
   }
 
   QTemporaryDir programDir;
-  RecordingMessages messages;
+  test::ScriptedMessageBox messages;
   std::shared_ptr<std::atomic<bool>> opens = std::make_shared<std::atomic<bool>>(true);
 };
 
@@ -82,7 +83,7 @@ TEST_F(VoiceInputTest, SwitchStopsAndRestartsListening) {
   ASSERT_TRUE(voice.grammarLoaded());
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
   EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
-  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(okBoxTexts(messages).empty());
 }
 
 TEST_F(VoiceInputTest, MissingGrammarIsReportedAndTheSwitchDoesNothing) {
@@ -90,10 +91,10 @@ TEST_F(VoiceInputTest, MissingGrammarIsReportedAndTheSwitchDoesNothing) {
   VoiceInput voice(messages, fakeDevice());
   voice.startUp(dirPath());
   EXPECT_FALSE(voice.grammarLoaded());
-  ASSERT_EQ(messages.texts.size(), 1u);
-  EXPECT_EQ(messages.texts[0], "Grammar fails to be loaded: File not found: " + dirPath() + "/g.xml");
+  ASSERT_EQ(okBoxTexts(messages).size(), 1u);
+  EXPECT_EQ(okBoxTexts(messages)[0], "Grammar fails to be loaded: File not found: " + dirPath() + "/g.xml");
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStopVoiceCaption);
-  EXPECT_EQ(messages.texts.size(), 1u);
+  EXPECT_EQ(okBoxTexts(messages).size(), 1u);
 }
 
 TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
@@ -109,7 +110,7 @@ TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
   ASSERT_TRUE(voice.grammarLoaded());
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
   EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStartVoiceCaption);
-  EXPECT_EQ(messages.texts, std::vector<std::string>{kSwitchFailure});
+  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
   *opens = true;
   EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
 }
@@ -120,7 +121,7 @@ TEST_F(VoiceInputTest, DeviceFailingWhileListeningIsReportedAtTheNextSwitch) {
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(10)));
   QThread::msleep(300);  // the fake device fails after 50 ms of audio
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStopVoiceCaption);
-  EXPECT_EQ(messages.texts, std::vector<std::string>{kSwitchFailure});
+  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
 }
 
@@ -139,7 +140,7 @@ TEST_F(VoiceInputTest, WavMicrophoneDeliversThePhraseOnTheUiThread) {
   unsetenv("ORVIM_MIC_WAV");
   ASSERT_TRUE(spy.wait(15000));
   EXPECT_EQ(phrases, std::vector<std::string>{"five plus three equals"});
-  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(okBoxTexts(messages).empty());
 }
 
 }  // namespace
