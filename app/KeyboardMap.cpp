@@ -8,7 +8,7 @@
 namespace orvim {
 
 namespace {
-constexpr std::array<std::pair<int, KeypadCommand>, 21> kKeys{{
+constexpr std::array<std::pair<int, KeypadCommand>, 24> kKeys{{
     {Qt::Key_0, KeypadCommand::Digit0}, {Qt::Key_1, KeypadCommand::Digit1}, {Qt::Key_2, KeypadCommand::Digit2},
     {Qt::Key_3, KeypadCommand::Digit3}, {Qt::Key_4, KeypadCommand::Digit4}, {Qt::Key_5, KeypadCommand::Digit5},
     {Qt::Key_6, KeypadCommand::Digit6}, {Qt::Key_7, KeypadCommand::Digit7}, {Qt::Key_8, KeypadCommand::Digit8},
@@ -18,8 +18,6 @@ constexpr std::array<std::pair<int, KeypadCommand>, 21> kKeys{{
     {Qt::Key_Period, KeypadCommand::Point}, {Qt::Key_Equal, KeypadCommand::Equals},
     {Qt::Key_Return, KeypadCommand::Equals}, {Qt::Key_Enter, KeypadCommand::Equals},
     {Qt::Key_Backspace, KeypadCommand::Delete},
-}};
-constexpr std::array<std::pair<int, KeypadCommand>, 3> kMoreKeys{{
     {Qt::Key_Escape, KeypadCommand::AllClear},
     {Qt::Key_F9, KeypadCommand::ChangeSign},
     {Qt::Key_Comma, KeypadCommand::Point},  // the number pad's decimal key in comma locales
@@ -28,9 +26,6 @@ constexpr std::array<std::pair<int, KeypadCommand>, 3> kMoreKeys{{
 
 std::optional<KeypadCommand> keypadCommandForKey(int qtKey) {
   for (const auto& [key, command] : kKeys) {
-    if (key == qtKey) return command;
-  }
-  for (const auto& [key, command] : kMoreKeys) {
     if (key == qtKey) return command;
   }
   return std::nullopt;
