@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "platform/speech/RecognitionPipeline.h"
+#include "platform/speech/StreamingRecognizer.h"
 
 namespace orvim {
 
@@ -85,9 +86,11 @@ void RecoContext::workerMain() {
     std::lock_guard lock(m_mutex);
     m_engineError = error;
   }
-  std::unique_ptr<RecognitionPipeline> pipeline;  // worker-only
+  // Worker-only. The streaming recogniser decodes on a thread of its own, so
+  // that reading the device never waits for a decoding.
+  std::unique_ptr<RecognitionPipeline> pipeline;
+  std::unique_ptr<StreamingRecognizer> stream;
   std::vector<std::int16_t> buffer(AudioSource::kSampleRate / 20);
-  std::vector<UtteranceOutcome> outcomes;
 
   std::unique_lock lock(m_mutex);
   if (!m_pendingGrammar) m_busyLoading = false;
@@ -102,8 +105,11 @@ void RecoContext::workerMain() {
       std::optional<OrvimError> failure;
       if (engine) {
         try {
+          stream.reset();
           engine->setGrammar(*grammar);
           pipeline = std::make_unique<RecognitionPipeline>(*engine, grammar, m_rule, m_endpointer);
+          stream = std::make_unique<StreamingRecognizer>(
+              *pipeline, [this](const UtteranceOutcome& outcome) { deliver(outcome, currentGeneration()); });
         } catch (const OrvimError& error) {
           failure = error;
         }
@@ -117,7 +123,7 @@ void RecoContext::workerMain() {
     if (!m_listening) {
       m_audio->close();
       m_sourceOpen = false;
-      if (pipeline) pipeline->reset();
+      if (stream) stream->reset();
       continue;
     }
     if (!pipeline || m_sourceEnded) {
@@ -125,17 +131,14 @@ void RecoContext::workerMain() {
       m_wake.wait(lock, [this] { return m_stop || m_pendingGrammar || !m_listening; });
       continue;
     }
-    const unsigned generation = m_generation;
     lock.unlock();
-    outcomes.clear();
     try {
       const std::size_t n = m_audio->read(buffer.data(), buffer.size());
       if (n == 0) {
-        pipeline->flush(outcomes);
+        stream->finish();
       } else {
-        pipeline->feed(buffer.data(), n, outcomes);
+        stream->feed(buffer.data(), n);
       }
-      for (const auto& outcome : outcomes) deliver(outcome, generation);
       lock.lock();
       if (n == 0) m_sourceEnded = true;
     } catch (const OrvimError& error) {
@@ -145,9 +148,14 @@ void RecoContext::workerMain() {
       m_audio->close();
       m_sourceOpen = false;
       m_deviceError = error;
-      pipeline->reset();
+      stream->reset();
     }
   }
+}
+
+unsigned RecoContext::currentGeneration() {
+  std::lock_guard lock(m_mutex);
+  return m_generation;
 }
 
 void RecoContext::deliver(const UtteranceOutcome& outcome, unsigned generation) {

@@ -60,6 +60,7 @@ signals:
 private:
   void workerMain();
   void deliver(const UtteranceOutcome& outcome, unsigned generation);
+  unsigned currentGeneration();
 
   SpeechModelPaths m_model;
   std::unique_ptr<AudioSource> m_audio;

@@ -26,16 +26,22 @@ RecognitionPipeline::RecognitionPipeline(RecognitionEngine& engine,
 
 void RecognitionPipeline::feed(const std::int16_t* samples, std::size_t count,
                                std::vector<UtteranceOutcome>& outcomes) {
-  const std::size_t firstNew = m_segments.size();
-  m_endpointer.feed(samples, count, m_segments);
+  cut(samples, count, m_segments);
+  decodeAll(outcomes);
+}
+
+void RecognitionPipeline::cut(const std::int16_t* samples, std::size_t count,
+                              std::vector<Endpointer::Segment>& segments) {
+  const std::size_t firstNew = segments.size();
+  m_endpointer.feed(samples, count, segments);
   if (m_suppressNoise) {
     m_frames.clear();
     m_suppressor.process(samples, count, m_frames);
     m_cleaned.insert(m_cleaned.end(), m_frames.begin(), m_frames.end());
     // Each new utterance takes the suppressed samples of its stretch of the
     // stream (both work in whole 10 ms frames, so the positions agree).
-    for (std::size_t i = firstNew; i < m_segments.size(); ++i) {
-      Endpointer::Segment& segment = m_segments[i];
+    for (std::size_t i = firstNew; i < segments.size(); ++i) {
+      Endpointer::Segment& segment = segments[i];
       for (std::size_t k = 0; k < segment.samples.size(); ++k) {
         const std::size_t pos = segment.startSample + k;
         if (pos >= m_cleanedStart && pos - m_cleanedStart < m_cleaned.size()) {
@@ -50,11 +56,14 @@ void RecognitionPipeline::feed(const std::int16_t* samples, std::size_t count,
       ++m_cleanedStart;
     }
   }
-  decodeAll(outcomes);
+}
+
+void RecognitionPipeline::flushCut(std::vector<Endpointer::Segment>& segments) {
+  m_endpointer.flush(segments);
 }
 
 void RecognitionPipeline::flush(std::vector<UtteranceOutcome>& outcomes) {
-  m_endpointer.flush(m_segments);
+  flushCut(m_segments);
   decodeAll(outcomes);
 }
 

@@ -5,8 +5,9 @@
 // one: the suppressor's first second, as it learns the noise, would look
 // like speech), the engine decodes each utterance, the rejection rule keeps or
 // drops it, and the grammar turns kept words into phrase elements with their
-// display texts. Synchronous; the recognition context runs it on its worker
-// thread and the benchmark runs it directly.
+// display texts. cut() and decodeSegment() are the two halves, safe to run on
+// two threads (one each): StreamingRecognizer does so for the program; feed()
+// runs both in turn for measurements that want it synchronous.
 
 #include <chrono>
 #include <deque>
@@ -41,6 +42,13 @@ public:
 
   void feed(const std::int16_t* samples, std::size_t count, std::vector<UtteranceOutcome>& outcomes);
   void flush(std::vector<UtteranceOutcome>& outcomes);
+
+  // The endpointing half: utterances finished by these samples are appended.
+  void cut(const std::int16_t* samples, std::size_t count, std::vector<Endpointer::Segment>& segments);
+  // The stream has ended: the utterance in progress is appended as it stands.
+  void flushCut(std::vector<Endpointer::Segment>& segments);
+  bool inSpeech() const { return m_endpointer.inSpeech(); }
+
   void reset() {
     m_endpointer.reset();
     m_suppressor.reset();
