@@ -51,8 +51,11 @@
 #include "platform/speech/RecognitionPipeline.h"
 #include "platform/speech/WavFileSource.h"
 #include "voice/PhraseInterpreter.h"
+#include "bench/voice/BenchSupport.h"
 
 using namespace orvim;
+using orvim::bench::actionsOf;
+using orvim::bench::percentile;
 
 namespace {
 
@@ -85,23 +88,6 @@ const char* verdictName(Verdict v) {
     case Verdict::Quiet: return "quiet";
   }
   return "";
-}
-
-// The actions of a clip's phrases, consecutive key runs joined: two
-// recognitions "one two" and "plus three" run what "one two plus three" runs.
-std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phrases) {
-  std::vector<PhraseAction> actions;
-  for (const auto& text : phrases) {
-    PhraseAction a = interpretPhrase(text);
-    if (a.kind == PhraseAction::Kind::Keys && a.keys.empty()) continue;
-    if (a.kind == PhraseAction::Kind::Keys && !actions.empty() &&
-        actions.back().kind == PhraseAction::Kind::Keys) {
-      actions.back().keys.insert(actions.back().keys.end(), a.keys.begin(), a.keys.end());
-    } else {
-      actions.push_back(a);
-    }
-  }
-  return actions;
 }
 
 std::vector<Clip> readManifest(const std::string& path) {
@@ -156,26 +142,9 @@ Options parseOptions(int argc, char** argv) {
     } else if (a == "--accept-all") {
       o.rule = RejectionRule::acceptAll();
     } else if (a == "--rule") {
-      std::vector<double> v;
-      std::stringstream ss(next());
-      std::string part;
-      while (std::getline(ss, part, ',')) v.push_back(std::stod(part));
-      if (v.size() != 8) throw std::runtime_error("--rule needs eight numbers");
-      o.rule = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+      o.rule = bench::parseRule(next());
     } else if (a == "--set") {
-      const std::string kv = next();
-      const auto eq = kv.find('=');
-      const std::string key = kv.substr(0, eq);
-      const double value = std::stod(kv.substr(eq + 1));
-      EndpointerSettings& e = o.endpointer;
-      if (key == "onsetDb") e.onsetDb = value;
-      else if (key == "holdDb") e.holdDb = value;
-      else if (key == "minimumDb") e.minimumDb = value;
-      else if (key == "onsetFrames") e.onsetFrames = static_cast<int>(value);
-      else if (key == "hangoverFrames") e.hangoverFrames = static_cast<int>(value);
-      else if (key == "leadInFrames") e.leadInFrames = static_cast<int>(value);
-      else if (key == "minimumSpeechFrames") e.minimumSpeechFrames = static_cast<int>(value);
-      else throw std::runtime_error("unknown setting " + key);
+      bench::setEndpointer(o.endpointer, next());
     } else if (a == "--denoise") {
       o.suppressNoise = true;
     } else if (a == "--whole") {
@@ -301,15 +270,6 @@ struct Tally {
     return buf;
   }
 };
-
-double percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const double pos = q * static_cast<double>(v.size() - 1);
-  const auto lo = static_cast<std::size_t>(std::floor(pos));
-  const auto hi = static_cast<std::size_t>(std::ceil(pos));
-  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
-}
 
 }  // namespace
 

@@ -1,0 +1,137 @@
+#pragma once
+// What the voice benchmarks share: judging recognised phrases by what the
+// phrase interpreter would run, the rejection-rule and endpointer options,
+// and the percentile of a list of figures.
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/speech/Endpointer.h"
+#include "platform/speech/RejectionRule.h"
+#include "voice/PhraseInterpreter.h"
+
+namespace orvim::bench {
+
+// The actions of a run of phrases, consecutive key runs joined: two
+// recognitions "one two" and "plus three" run what "one two plus three" runs.
+inline std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phrases) {
+  std::vector<PhraseAction> actions;
+  for (const auto& text : phrases) {
+    PhraseAction a = interpretPhrase(text);
+    if (a.kind == PhraseAction::Kind::Keys && a.keys.empty()) continue;
+    if (a.kind == PhraseAction::Kind::Keys && !actions.empty() &&
+        actions.back().kind == PhraseAction::Kind::Keys) {
+      actions.back().keys.insert(actions.back().keys.end(), a.keys.begin(), a.keys.end());
+    } else {
+      actions.push_back(a);
+    }
+  }
+  return actions;
+}
+
+// Interpolated between the two nearest ranks; 0 for no figures.
+inline double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const double pos = q * static_cast<double>(v.size() - 1);
+  const auto lo = static_cast<std::size_t>(std::floor(pos));
+  const auto hi = static_cast<std::size_t>(std::ceil(pos));
+  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
+// --rule a,b,c,d,e,f,g,t: the rejection weights and threshold.
+inline RejectionRule parseRule(const std::string& text) {
+  std::vector<double> v;
+  std::stringstream ss(text);
+  std::string part;
+  while (std::getline(ss, part, ',')) v.push_back(std::stod(part));
+  if (v.size() != 8) throw std::runtime_error("--rule needs eight numbers");
+  return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+}
+
+// --set NAME=VALUE: one endpointer setting.
+inline void setEndpointer(EndpointerSettings& e, const std::string& nameValue) {
+  const auto eq = nameValue.find('=');
+  if (eq == std::string::npos) throw std::runtime_error("--set needs NAME=VALUE, not " + nameValue);
+  const std::string key = nameValue.substr(0, eq);
+  const double value = std::stod(nameValue.substr(eq + 1));
+  if (key == "onsetDb") e.onsetDb = value;
+  else if (key == "holdDb") e.holdDb = value;
+  else if (key == "minimumDb") e.minimumDb = value;
+  else if (key == "onsetFrames") e.onsetFrames = static_cast<int>(value);
+  else if (key == "hangoverFrames") e.hangoverFrames = static_cast<int>(value);
+  else if (key == "leadInFrames") e.leadInFrames = static_cast<int>(value);
+  else if (key == "minimumSpeechFrames") e.minimumSpeechFrames = static_cast<int>(value);
+  else throw std::runtime_error("unknown setting " + key);
+}
+
+// Judging a continuous session: commands spoken at known times, phrases
+// recognised at the times the endpointer cut them.
+struct SpokenCommand {
+  double start = 0.0;  // seconds into the session
+  double end = 0.0;
+  std::string expected;  // phrase text
+};
+
+struct HeardPhrase {
+  double start = 0.0;  // the utterance's first sample (lead-in included)
+  double end = 0.0;    // its last loud frame
+  std::string text;    // display text of the recognition
+};
+
+enum class CommandVerdict { Right, Wrong, Missed };
+
+struct SessionJudgement {
+  std::vector<int> commandOf;  // per phrase: index of its command, -1 spurious
+  std::vector<CommandVerdict> verdicts;  // per command
+  int spurious = 0;
+};
+
+// A phrase counts for the command whose span it overlaps, or follows by at
+// most followSeconds (the decoder hears a command only once it is over, and a
+// slow voice's last word may run past the span written down). Of several
+// such commands the one it overlaps most, or else the nearest before it.
+// All phrases counted for one command are joined, as a command split in two
+// utterances still runs as one; a command is right when they run what its
+// expected text runs, wrong when they run something else, missed when they
+// run nothing. A phrase counted for no command is spurious.
+inline SessionJudgement judgeSession(const std::vector<SpokenCommand>& commands,
+                                     const std::vector<HeardPhrase>& phrases, double followSeconds = 1.5) {
+  SessionJudgement j;
+  std::vector<std::vector<std::string>> textsOf(commands.size());
+  for (const auto& p : phrases) {
+    int best = -1;
+    double bestReach = 0.0;
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      const SpokenCommand& cmd = commands[c];
+      if (p.end < cmd.start || p.start > cmd.end + followSeconds) continue;
+      // The overlap, or minus the gap when the phrase only follows.
+      const double reach = std::min(p.end, cmd.end) - std::max(p.start, cmd.start);
+      if (best < 0 || reach > bestReach) {
+        best = static_cast<int>(c);
+        bestReach = reach;
+      }
+    }
+    j.commandOf.push_back(best);
+    if (best < 0) {
+      ++j.spurious;
+    } else {
+      textsOf[static_cast<std::size_t>(best)].push_back(p.text);
+    }
+  }
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    const auto got = actionsOf(textsOf[c]);
+    if (got.empty()) {
+      j.verdicts.push_back(CommandVerdict::Missed);
+    } else {
+      j.verdicts.push_back(got == actionsOf({commands[c].expected}) ? CommandVerdict::Right : CommandVerdict::Wrong);
+    }
+  }
+  return j;
+}
+
+}  // namespace orvim::bench
