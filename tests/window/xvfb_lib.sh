@@ -35,7 +35,7 @@ XDG_CONFIG_HOME=$(mktemp -d)
 start_orvim() {  # executable [args]
   # Test machines have no sound server: unless a test brings its own
   # recording, the microphone is a second of silence.
-  if [ -z "${ORVIM_MIC_WAV:-}" ]; then
+  if [ -z "${ORVIM_MIC_WAV:-}" ] && [ "${XVFB_CAPTURE:-}" != sound-server ]; then
     ORVIM_MIC_WAV=$(mktemp --suffix=.wav)
     sox -n -r 16000 -c 1 -b 16 "$ORVIM_MIC_WAV" trim 0 1
     export ORVIM_MIC_WAV
@@ -103,4 +103,86 @@ expect_result() {  # expected what
     exit 1
   fi
   echo "ok: after $2 the display shows $1"
+}
+
+# The program listening to the sound server named by PULSE_SERVER, through its
+# real capture path: no recording is put in place of the microphone.
+start_orvim_on_sound_server() {  # executable [args]
+  local XVFB_CAPTURE=sound-server
+  unset ORVIM_MIC_WAV
+  start_orvim "$@"
+}
+
+# A PulseAudio server of the test's own in the given folder, whose default
+# source is a pipe (ROOM_FIFO) fed by tools/feed-pipe-source. It runs in user
+# mode with a private home and runtime folder, so it needs no system service
+# and no session; as root it warns that it is not meant to run so, and works.
+# Exports PULSE_SERVER for everything started afterwards.
+start_room_server() {  # folder
+  ROOM_DIR=$1
+  ROOM_FIFO=$ROOM_DIR/source.fifo
+  mkdir -p "$ROOM_DIR/home" "$ROOM_DIR/runtime" "$ROOM_DIR/state"
+  chmod 700 "$ROOM_DIR/runtime"
+  (cd "$ROOM_DIR" && HOME=$ROOM_DIR/home XDG_RUNTIME_DIR=$ROOM_DIR/runtime \
+     PULSE_RUNTIME_PATH=$ROOM_DIR/runtime PULSE_STATE_PATH=$ROOM_DIR/state \
+     exec pulseaudio -n --daemonize=no --system=no --exit-idle-time=-1 --disallow-exit \
+       --use-pid-file=no --log-target=stderr \
+       -L module-null-sink \
+       -L "module-pipe-source source_name=room file=$ROOM_FIFO format=s16le rate=16000 channels=1" \
+       -L "module-native-protocol-unix socket=$ROOM_DIR/native auth-anonymous=1") \
+    >"$ROOM_DIR/pulseaudio.log" 2>&1 &
+  ROOM_SERVER_PID=$!
+  export PULSE_SERVER=unix:$ROOM_DIR/native
+  for _ in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && [ -p "$ROOM_FIFO" ] && break
+    sleep 0.1
+  done
+  if ! pactl set-default-source room 2>/dev/null; then
+    echo "FAIL: the sound server did not start" >&2
+    tail -n 20 "$ROOM_DIR/pulseaudio.log" >&2
+    exit 1
+  fi
+}
+
+stop_room_server() {
+  if [ -n "${ROOM_SERVER_PID:-}" ] && kill -0 "$ROOM_SERVER_PID" 2>/dev/null; then
+    kill "$ROOM_SERVER_PID"
+    wait "$ROOM_SERVER_PID" 2>/dev/null || true
+  fi
+}
+
+# Starts the feeder on the room's pipe with a background bed; control lines
+# go to it through feed_command. Its events are logged to ROOM_DIR/feed.log.
+start_room_feeder() {  # feeder-executable bed-file bed-level-dbfs
+  ROOM_FEED_LOG=$ROOM_DIR/feed.log
+  : >"$ROOM_FEED_LOG"
+  mkfifo "$ROOM_DIR/feed.control"
+  "$1" run --fifo "$ROOM_FIFO" --bed "$2" "$3" --log "$ROOM_FEED_LOG" <"$ROOM_DIR/feed.control" &
+  ROOM_FEEDER_PID=$!
+  exec {ROOM_FEED_FD}>"$ROOM_DIR/feed.control"
+}
+
+feed_command() {  # words of one control line
+  echo "$*" >&"$ROOM_FEED_FD"
+}
+
+stop_room_feeder() {
+  if [ -n "${ROOM_FEEDER_PID:-}" ] && kill -0 "$ROOM_FEEDER_PID" 2>/dev/null; then
+    feed_command quit 2>/dev/null || true
+    exec {ROOM_FEED_FD}>&-
+    wait "$ROOM_FEEDER_PID" 2>/dev/null || true
+  fi
+}
+
+# Plays a clip over the bed and returns once the feeder has sent its end.
+say_into_room() {  # clip [gain-db]
+  local before
+  before=$(grep -c " say-end " "$ROOM_FEED_LOG" || true)
+  feed_command say "$@"
+  for _ in $(seq 1 300); do
+    [ "$(grep -c " say-end " "$ROOM_FEED_LOG" || true)" -gt "$before" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: the feeder did not finish playing $1" >&2
+  return 1
 }
