@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -90,6 +93,23 @@ std::vector<ManifestLine> readManifest(const fs::path& path) {
   return lines;
 }
 
+// Every line's tab-separated columns; a trailing tab ends in an empty column.
+std::vector<std::vector<std::string>> readTsv(const fs::path& path) {
+  std::vector<std::vector<std::string>> lines;
+  std::ifstream in(path);
+  for (std::string text; std::getline(in, text);) {
+    std::vector<std::string> columns;
+    std::size_t start = 0;
+    for (std::size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', start)) {
+      columns.push_back(text.substr(start, tab - start));
+      start = tab + 1;
+    }
+    columns.push_back(text.substr(start));
+    lines.push_back(columns);
+  }
+  return lines;
+}
+
 std::size_t wordCount(const std::string& text) {
   std::size_t count = 1;
   for (char c : text) {
@@ -145,6 +165,36 @@ bool quietAtStart(const WavClip& clip, double seconds, int floor) {
     }
   }
   return true;
+}
+
+// RMS in dBFS of the samples from one time to another (seconds).
+double rmsDb(const WavClip& clip, double from, double to) {
+  const auto first = static_cast<std::size_t>(std::max(0.0, from) * 16000);
+  const auto last = std::min(clip.samples.size(), static_cast<std::size_t>(to * 16000));
+  double power = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    power += static_cast<double>(clip.samples[i]) * clip.samples[i];
+  }
+  return 10 * std::log10(std::max(power / static_cast<double>(std::max<std::size_t>(1, last - first)), 1e-3) /
+                         (32768.0 * 32768.0));
+}
+
+int peakBetween(const WavClip& clip, double from, double to) {
+  int peak = 0;
+  const auto last = std::min(clip.samples.size(), static_cast<std::size_t>(to * 16000));
+  for (auto i = static_cast<std::size_t>(std::max(0.0, from) * 16000); i < last; ++i) {
+    peak = std::max(peak, std::abs(static_cast<int>(clip.samples[i])));
+  }
+  return peak;
+}
+
+// A spoken phrase text is acted on in full: window actions, the power
+// phrase, or one keypad command per word.
+bool readInFull(const std::string& expected) {
+  const PhraseAction action = interpretPhrase(expected);
+  return action.kind != PhraseAction::Kind::Keys ||
+         action == PhraseAction{PhraseAction::Kind::Keys, {KeypadCommand::Power}} ||
+         action.keys.size() == wordCount(expected);
 }
 
 TEST_F(AudioTools, SmallCorpusClipsMatchTheManifest) {
@@ -247,6 +297,90 @@ TEST_F(AudioTools, VoiceSubsetsAndEffects) {
   const std::string unknown = std::string(ORVIM_SOURCE_DIR) + "/tools/" + tool + (m_scratch / "bad").string() +
                               " --voices nobody >/dev/null 2>&1";
   EXPECT_NE(std::system(unknown.c_str()), 0);
+}
+
+// The room benchmark scores recognitions against these spans: a span off the
+// speech, overlapping another or past the end of its file scores a correct
+// recognition as wrong. Quiet sessions pin the edges to within 10 ms: hiss
+// just outside, speech just inside.
+TEST_F(AudioTools, SessionSpansLieOnTheSpeech) {
+  const fs::path out = m_scratch / "sessions";
+  runTool("make-voice-corpus --sessions --size small --seed 3 --jobs 4 --out " + out.string());
+  std::map<std::string, std::vector<std::string>> infoOf;
+  for (const std::vector<std::string>& columns : readTsv(out / "sessions-info.tsv")) {
+    ASSERT_EQ(columns.size(), 9u) << columns.front();
+    infoOf[columns[0]] = columns;
+  }
+  std::map<std::string, std::vector<std::pair<double, double>>> spansOf;
+  std::map<std::string, int> emptyRowsOf;
+  for (const std::vector<std::string>& row : readTsv(out / "sessions.tsv")) {
+    ASSERT_EQ(row.size(), 4u) << row.front();
+    ASSERT_EQ(infoOf.count(row[0]), 1u) << row[0] << " is in sessions-info.tsv";
+    const std::vector<std::string>& info = infoOf[row[0]];
+    const std::string name = fs::path(row[0]).filename().string();
+    EXPECT_EQ(row[0].substr(0, row[0].find('/')), info[1]) << "the folder is the label";
+    if (row[1] == "-") {
+      EXPECT_EQ(row[2], "-");
+      EXPECT_EQ(row[3], "");
+      EXPECT_EQ(info[2], "none");
+      EXPECT_TRUE(name.starts_with("none_")) << row[0];
+      ++emptyRowsOf[row[0]];
+      continue;
+    }
+    EXPECT_TRUE(name.starts_with(info[2] + "_" + info[3] + "_")) << row[0] << " names voice and rate";
+    EXPECT_TRUE(readInFull(row[3])) << "\"" << row[3] << "\" in " << row[0];
+    spansOf[row[0]].push_back({std::stod(row[1]), std::stod(row[2])});
+  }
+
+  std::set<std::string> kinds;
+  int quietSpans = 0;
+  for (const auto& [file, info] : infoOf) {
+    kinds.insert(info[4]);
+    const WavClip session = readWav(out / file);
+    expectSpeechClipFormat(file, session);
+    const double seconds = static_cast<double>(session.samples.size()) / 16000;
+    EXPECT_NEAR(seconds, std::stod(info[6]), 0.001) << file;
+    if (info[4] == "alone") {
+      EXPECT_EQ(emptyRowsOf[file], 1) << file << " has one row";
+      EXPECT_EQ(spansOf.count(file), 0u) << file;
+      EXPECT_GE(seconds, 20.0) << file;
+      continue;
+    }
+    const std::vector<std::pair<double, double>>& spans = spansOf[file];
+    EXPECT_EQ(std::to_string(spans.size()), info[7]) << file;
+    double before = 0;
+    for (const auto& [start, end] : spans) {
+      EXPECT_GE(start, before + 1.0) << file << ": background before the span at " << start;
+      EXPECT_LT(start, end) << file;
+      EXPECT_LE(end, seconds) << file;
+      EXPECT_GT(rmsDb(session, start, end), rmsDb(session, before, start) + 3)
+          << file << ": the span at " << start << " is louder than the background before it";
+      if (info[5] == "quiet") {
+        ++quietSpans;
+        EXPECT_LT(peakBetween(session, start - 0.05, start - 0.001), 80) << file << " hiss before " << start;
+        EXPECT_GT(peakBetween(session, start, start + 0.01), 80) << file << " speech from " << start;
+        EXPECT_GT(peakBetween(session, end - 0.01, end), 80) << file << " speech up to " << end;
+        EXPECT_LT(peakBetween(session, end + 0.001, end + 0.05), 80) << file << " hiss after " << end;
+      }
+      before = end;
+    }
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"alone", "commands", "long", "single"}));
+  EXPECT_GT(quietSpans, 0);
+}
+
+// The same seed gives the same sessions however many jobs share the work.
+TEST_F(AudioTools, SameSeedGivesTheSameSessions) {
+  const std::string tool = "make-voice-corpus --sessions --size small --seed 8 --out ";
+  runTool(tool + (m_scratch / "one").string() + " --jobs 1");
+  runTool(tool + (m_scratch / "four").string() + " --jobs 4");
+  const auto rows = readTsv(m_scratch / "one" / "sessions.tsv");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows, readTsv(m_scratch / "four" / "sessions.tsv"));
+  EXPECT_EQ(readTsv(m_scratch / "one" / "sessions-info.tsv"), readTsv(m_scratch / "four" / "sessions-info.tsv"));
+  for (const auto& row : readTsv(m_scratch / "one" / "sessions-info.tsv")) {
+    EXPECT_EQ(readWav(m_scratch / "one" / row[0]).samples, readWav(m_scratch / "four" / row[0]).samples) << row[0];
+  }
 }
 
 TEST_F(AudioTools, TestAudioHasTheEndToEndClips) {
