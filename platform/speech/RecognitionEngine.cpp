@@ -5,17 +5,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <map>
 
 #include "platform/core/OrvimError.h"
+#include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
 
 namespace {
 
-constexpr const char* kSearch = "grammar";
+// The decoder's three searches.
+constexpr const char* kCommandSearch = "commands";
+constexpr const char* kPhoneSearch = "phones";
+constexpr const char* kWordSearch = "words";
 
 // The context-independent phones of the en-us model, each added to the
 // dictionary as a one-phone word for the phone loop.
@@ -230,34 +233,30 @@ RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
       {"-topn", "8"},                   {"-logfn", "/dev/null"}, {"-remove_silence", "no"},
   };
   for (std::size_t i = 0; i + 1 < extraOptions.size(); i += 2) options[extraOptions[i]] = extraOptions[i + 1];
-  for (std::size_t d = 0; d < kPasses; ++d) {
-    auto passOptions = options;
-    // The phone loop is a yardstick, not a transcript: a neutral insertion
-    // penalty lets it follow the sound as closely as it can.
-    if (d == kPhonePass) passOptions["-wip"] = "1.0";
-    std::vector<char*> argv;
-    for (auto& [name, value] : passOptions) {
-      argv.push_back(const_cast<char*>(name.c_str()));
-      argv.push_back(const_cast<char*>(value.c_str()));
-    }
-    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
-    if (config == nullptr) engineFailed("invalid decoder options");
-    m_decoders[d] = ps_init(config);
-    cmd_ln_free_r(config);
-    if (m_decoders[d] == nullptr) {
-      engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
-    }
+  std::vector<char*> argv;
+  for (auto& [name, value] : options) {
+    argv.push_back(const_cast<char*>(name.c_str()));
+    argv.push_back(const_cast<char*>(value.c_str()));
+  }
+  cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
+  if (config == nullptr) engineFailed("invalid decoder options");
+  m_decoder = ps_init(config);
+  cmd_ln_free_r(config);
+  if (m_decoder == nullptr) {
+    engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
   }
 }
 
 RecognitionEngine::~RecognitionEngine() {
-  for (ps_decoder_t* decoder : m_decoders) {
-    if (decoder != nullptr) ps_free(decoder);
-  }
+  if (m_decoder != nullptr) ps_free(m_decoder);
 }
 
 void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
-  const auto addWord = [](ps_decoder_t* decoder, const std::string& name, const std::string& phones) {
+  // One dictionary for all three searches; a search's graph names only its
+  // own words (the phone words only the phone loop's), so each search
+  // builds its tree from those alone.
+  ps_decoder_t* decoder = m_decoder;
+  const auto addWord = [decoder](const std::string& name, const std::string& phones) {
     if (ps_lookup_word(decoder, name.c_str()) == nullptr &&
         ps_add_word(decoder, name.c_str(), phones.c_str(), FALSE) < 0) {
       engineFailed("cannot add the word " + name);
@@ -268,24 +267,31 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
     // them under the base word.
     for (std::size_t i = 0; i < prons.size(); ++i) {
       const std::string name = i == 0 ? word : word + "(" + std::to_string(i + 1) + ")";
-      addWord(m_decoders[kCommandPass], name, prons[i]);
-      addWord(m_decoders[kWordPass], name, prons[i]);
+      addWord(name, prons[i]);
     }
   }
   std::vector<std::string> phoneWords;
   for (const char* phone : kPhones) {
     phoneWords.push_back(phoneWord(phone));
-    addWord(m_decoders[kPhonePass], phoneWords.back(), phone);
+    addWord(phoneWords.back(), phone);
   }
 
-  const auto install = [](ps_decoder_t* decoder, const WordGraph& graph, int start, int final) {
+  // A grammar search takes its word insertion penalty (like its other
+  // weights) from the decoder's configuration when it is created, so a
+  // search of its own penalty is created with the configuration set to it.
+  const auto install = [decoder](const char* name, const WordGraph& graph, int start, int final,
+                                 double wordInsertion) {
     cmd_ln_t* config = ps_get_config(decoder);
-    fsg_model_t* fsg = graph.build(kSearch, ps_get_logmath(decoder),
+    const double usual = cmd_ln_float_r(config, "-wip");
+    cmd_ln_set_float_r(config, "-wip", wordInsertion);
+    fsg_model_t* fsg = graph.build(name, ps_get_logmath(decoder),
                                    static_cast<float>(cmd_ln_float_r(config, "-lw")), start, final);
-    const int result = ps_set_fsg(decoder, kSearch, fsg);
+    const int result = ps_set_fsg(decoder, name, fsg);
     fsg_model_free(fsg);
-    if (result < 0 || ps_set_search(decoder, kSearch) < 0) engineFailed("a search cannot be built");
+    cmd_ln_set_float_r(config, "-wip", usual);
+    if (result < 0) engineFailed("a search cannot be built");
   };
+  const double wordInsertion = cmd_ln_float_r(ps_get_config(decoder), "-wip");
 
   WordGraph commands(grammar.rules());
   const int start = commands.newState();
@@ -293,17 +299,27 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   for (const auto& rule : grammar.rules()) {
     if (rule.topLevel) commands.null(commands.add(rule.body, start), final);
   }
-  install(m_decoders[kCommandPass], commands, start, final);
+  install(kCommandSearch, commands, start, final, wordInsertion);
   const std::vector<CommandGrammar::Rule> noRules;
-  install(m_decoders[kWordPass], wordLoop(noRules, {grammar.words().begin(), grammar.words().end()}), 0, 1);
-  install(m_decoders[kPhonePass], wordLoop(noRules, phoneWords), 0, 1);
+  install(kWordSearch, wordLoop(noRules, {grammar.words().begin(), grammar.words().end()}), 0, 1,
+          wordInsertion);
+  // The phone loop is a yardstick, not a transcript: a neutral insertion
+  // penalty lets it follow the sound as closely as it can.
+  install(kPhoneSearch, wordLoop(noRules, phoneWords), 0, 1, 1.0);
   m_hasGrammar = true;
 }
 
-RecognitionEngine::Pass RecognitionEngine::run(std::size_t pass, const std::int16_t* samples,
+RecognitionEngine::Pass RecognitionEngine::run(const char* search, const std::int16_t* samples,
                                                std::size_t count) {
-  ps_decoder_t* decoder = m_decoders[pass];
+  ps_decoder_t* decoder = m_decoder;
   Pass result;
+  if (ps_set_search(decoder, search) < 0) engineFailed("a search cannot be selected");
+  // No new stream: the front end's noise estimate (spectral subtraction)
+  // carries over from what the decoder heard before, here the earlier
+  // passes over this utterance and the utterances before it. Restarting it
+  // for every pass makes each pass's evidence depend on the utterance alone,
+  // but the estimate then has only the utterance's lead-in to learn from:
+  // measured, that cost 18 points of accuracy without rejection.
   if (ps_start_utt(decoder) < 0) engineFailed("cannot start an utterance");
   // The whole utterance at once: the model's batch cepstral mean
   // normalisation then sees all of it.
@@ -324,47 +340,47 @@ RecognitionEngine::Pass RecognitionEngine::run(std::size_t pass, const std::int1
     result.segments.push_back({word == nullptr ? "" : word, sf, ef, static_cast<double>(ascr)});
     result.acoustic += ascr;
   }
-  if (pass == kCommandPass) {
-    // The first entry of the n-best list that is another phrase: how close
-    // the grammar came to hearing something else.
-    result.nbestGap = kNbestGapCap;
-    std::vector<std::string> best;
-    int32 bestScore = 0;
-    int depth = 0;
-    for (ps_nbest_t* nbest = ps_nbest(decoder); nbest != nullptr; nbest = ps_nbest_next(nbest)) {
-      int32 entryScore = 0;
-      std::vector<std::string> words = hypWords(ps_nbest_hyp(nbest, &entryScore));
-      if (depth == 0) {
-        best = std::move(words);
-        bestScore = entryScore;
-      } else if (words != best) {
-        const double gap = static_cast<double>(bestScore - entryScore) / std::max(result.frames, 1);
-        result.nbestGap = std::clamp(gap, 0.0, kNbestGapCap);
-        ps_nbest_free(nbest);
-        break;
-      }
-      if (++depth >= kNbestDepth) {
-        ps_nbest_free(nbest);
-        break;
-      }
+  return result;
+}
+
+double RecognitionEngine::nbestGap(int frames) {
+  // The command search keeps the word lattice of its last utterance while
+  // the other searches run, so the n-best list can be searched after them.
+  if (ps_set_search(m_decoder, kCommandSearch) < 0) engineFailed("a search cannot be selected");
+  // The first entry of the n-best list that is another phrase: how close
+  // the grammar came to hearing something else.
+  double result = RecognitionEvidence::kNbestGapCap;
+  std::vector<std::string> best;
+  int32 bestScore = 0;
+  int depth = 0;
+  for (ps_nbest_t* nbest = ps_nbest(m_decoder); nbest != nullptr; nbest = ps_nbest_next(nbest)) {
+    int32 entryScore = 0;
+    std::vector<std::string> words = hypWords(ps_nbest_hyp(nbest, &entryScore));
+    if (depth == 0) {
+      best = std::move(words);
+      bestScore = entryScore;
+    } else if (words != best) {
+      const double gap = static_cast<double>(bestScore - entryScore) / std::max(frames, 1);
+      result = std::clamp(gap, 0.0, RecognitionEvidence::kNbestGapCap);
+      ps_nbest_free(nbest);
+      break;
+    }
+    if (++depth >= kNbestDepth) {
+      ps_nbest_free(nbest);
+      break;
     }
   }
   return result;
 }
 
 Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t count,
-                                   const std::vector<double>& frameEnergyDb) {
+                                   const std::vector<double>& frameEnergyDb, const RejectionRule& rule) {
   if (!m_hasGrammar) {
     throw OrvimError(toInt(SpeechErrorNumber::NoGrammar), "No grammar is loaded");
   }
   Decoding result;
-  // The three passes run side by side, each on its own decoder: the
-  // utterance's result is ready after the slowest, not after all three.
-  auto phonesRun = std::async(std::launch::async, [&] { return run(kPhonePass, samples, count); });
-  auto wordsRun = std::async(std::launch::async, [&] { return run(kWordPass, samples, count); });
-  const Pass commands = run(kCommandPass, samples, count);
-  const Pass phones = phonesRun.get();
-  const Pass freeWords = wordsRun.get();
+  const Pass commands = run(kCommandSearch, samples, count);
+  result.passes.commands = true;
   for (const auto& seg : commands.segments) {
     if (!isFiller(seg.word.c_str())) {
       std::string base = seg.word.substr(0, seg.word.find('('));
@@ -372,17 +388,12 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
     }
   }
   if (result.words.empty()) return result;
-  for (const auto& seg : freeWords.segments) {
-    if (!isFiller(seg.word.c_str())) result.freeWords.push_back(seg.word.substr(0, seg.word.find('(')));
-  }
+  const Pass phones = run(kPhoneSearch, samples, count);
+  result.passes.phones = true;
 
   RecognitionEvidence& ev = result.evidence;
   ev.frames = std::max(commands.frames, 1);
   ev.scorePerFrame = (commands.acoustic - phones.acoustic) / ev.frames;
-  ev.agreesWithFreeWords = result.freeWords == result.words;
-  ev.nbestGap = commands.nbestGap;
-  ev.freeWordDistance = static_cast<double>(editDistance(result.words, result.freeWords)) /
-                        static_cast<double>(result.words.size());
 
   // The phone loop's score spread evenly over the frames of each phone, so
   // that any stretch of frames can be compared with a word.
@@ -413,6 +424,30 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
     };
     ev.energyRangeDb = at(0.95) - at(0.10);
   }
+
+  // Most sound the grammar maps onto a phrase is refused on the phone loop's
+  // evidence alone; the later passes cost as much again.
+  const auto refused = [&](bool freeWordsKnown) {
+    const double bound = rule.upperBound(ev, freeWordsKnown, false);
+    if (bound >= rule.threshold) return false;
+    result.refusedEarly = true;
+    result.bestPossibleScore = bound;
+    return true;
+  };
+  if (refused(false)) return result;
+
+  const Pass freeWords = run(kWordSearch, samples, count);
+  result.passes.freeWords = true;
+  for (const auto& seg : freeWords.segments) {
+    if (!isFiller(seg.word.c_str())) result.freeWords.push_back(seg.word.substr(0, seg.word.find('(')));
+  }
+  ev.agreesWithFreeWords = result.freeWords == result.words;
+  ev.freeWordDistance = static_cast<double>(editDistance(result.words, result.freeWords)) /
+                        static_cast<double>(result.words.size());
+  if (refused(true)) return result;
+
+  ev.nbestGap = nbestGap(commands.frames);
+  result.passes.nbest = true;
   return result;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The PocketSphinx decoders behind the command grammar. Three decoders on the
-// same acoustic model each hold one search: the command grammar, a loop over
-// the model's phones (what any sound scores at best) and a loop over the
-// grammar's words in any order. An utterance is decoded whole by each, and the
-// comparison gives the evidence that the rejection rule weighs. Deciding to
-// accept, and threading, are left to others.
+// The PocketSphinx decoder behind the command grammar. One decoder, so one
+// copy of the acoustic model, holds three searches: the command grammar, a
+// loop over the model's phones (what any sound scores at best) and a loop over
+// the grammar's words in any order. An utterance is decoded whole by each in
+// turn, and the comparison gives the evidence that the rejection rule weighs.
+// The rule is consulted between passes so that sound it refuses anyway does
+// not pay for the free word loop and the n-best search. Threading is left to
+// others.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +17,8 @@
 struct ps_decoder_s;
 
 namespace orvim {
+
+struct RejectionRule;
 
 struct SpeechModelPaths {
   std::string acousticModelDir;  // folder with mdef, means, variances, ...
@@ -44,12 +48,30 @@ struct RecognitionEvidence {
   // counts as the cap).
   double nbestGap = 0.0;
   int frames = 0;
+
+  static constexpr double kNbestGapCap = 5.0;
+};
+
+// The passes decode() ran for one utterance.
+struct DecodingPasses {
+  bool commands = false;
+  bool phones = false;     // once the command grammar heard words
+  bool freeWords = false;  // once the rule could still accept
+  bool nbest = false;      // the same, with the free words' evidence in
 };
 
 struct Decoding {
   std::vector<std::string> words;  // the command grammar's words, fillers left out
   std::vector<std::string> freeWords;  // what the free word loop heard
+  // Complete unless refusedEarly: then the fields of the passes that did not
+  // run keep their defaults.
   RecognitionEvidence evidence;
+  DecodingPasses passes;
+  // The rule refused the utterance before all passes ran: even with what
+  // they would have found at its most favourable, it scores below the
+  // threshold. bestPossibleScore is that most favourable score.
+  bool refusedEarly = false;
+  double bestPossibleScore = 0.0;
 };
 
 class RecognitionEngine {
@@ -64,28 +86,28 @@ public:
   RecognitionEngine(const RecognitionEngine&) = delete;
   RecognitionEngine& operator=(const RecognitionEngine&) = delete;
 
-  // Loads the grammar's words and builds the three searches.
+  // Loads the grammar's words (and the phone loop's one-phone words) into the
+  // decoder's dictionary and builds the three searches.
   void setGrammar(const CommandGrammar& grammar);
   bool hasGrammar() const { return m_hasGrammar; }
 
   // Decodes one utterance as a whole; frameEnergyDb (per 10 ms frame) feeds
-  // the energy evidence.
+  // the energy evidence. The command grammar runs first (no words: done),
+  // then the phone loop; the free word loop and then the n-best search run
+  // only while rule.upperBound says the utterance may still be accepted, so
+  // the rule's verdict is the same as with every pass run.
   Decoding decode(const std::int16_t* samples, std::size_t count,
-                  const std::vector<double>& frameEnergyDb);
+                  const std::vector<double>& frameEnergyDb, const RejectionRule& rule);
 
 private:
   struct Pass;
-  static constexpr std::size_t kCommandPass = 0;
-  static constexpr std::size_t kPhonePass = 1;
-  static constexpr std::size_t kWordPass = 2;
-  static constexpr std::size_t kPasses = 3;
-  // How many n-best entries are searched for a rival phrase, and the cap of
-  // the gap.
+  // How many n-best entries are searched for a rival phrase.
   static constexpr int kNbestDepth = 10;
-  static constexpr double kNbestGapCap = 5.0;
-  Pass run(std::size_t pass, const std::int16_t* samples, std::size_t count);
+  Pass run(const char* search, const std::int16_t* samples, std::size_t count);
+  // The command search's n-best gap for the utterance it decoded last.
+  double nbestGap(int frames);
 
-  ps_decoder_s* m_decoders[kPasses] = {};
+  ps_decoder_s* m_decoder = nullptr;
   bool m_hasGrammar = false;
 };
 

@@ -27,10 +27,29 @@ RejectionRule RejectionRule::acceptAll() {
   return rule;
 }
 
-double RejectionRule::score(const RecognitionEvidence& e) const {
+double RejectionRule::combine(const RecognitionEvidence& e, double agreesValue, double distanceValue,
+                              double gapValue) const {
   return intercept + scorePerFrame * e.scorePerFrame + worstWord * e.worstWord +
-         energyRange * e.energyRangeDb + agreement * (e.agreesWithFreeWords ? 1.0 : 0.0) +
-         freeWordDistance * e.freeWordDistance + nbestGap * e.nbestGap;
+         energyRange * e.energyRangeDb + agreement * agreesValue + freeWordDistance * distanceValue +
+         nbestGap * gapValue;
+}
+
+double RejectionRule::score(const RecognitionEvidence& e) const {
+  return combine(e, e.agreesWithFreeWords ? 1.0 : 0.0, e.freeWordDistance, e.nbestGap);
+}
+
+double RejectionRule::upperBound(const RecognitionEvidence& e, bool freeWordsKnown, bool nbestGapKnown) const {
+  double agrees = e.agreesWithFreeWords ? 1.0 : 0.0;
+  double distance = e.freeWordDistance;
+  if (!freeWordsKnown) {
+    agrees = agreement > 0.0 ? 1.0 : 0.0;
+    // The distance is 0 or more, with no upper limit (the free words may be
+    // any number): a positive weight leaves the score unbounded.
+    if (freeWordDistance > 0.0) return std::numeric_limits<double>::infinity();
+    distance = 0.0;
+  }
+  const double gap = nbestGapKnown ? e.nbestGap : (nbestGap > 0.0 ? RecognitionEvidence::kNbestGapCap : 0.0);
+  return combine(e, agrees, distance, gap);
 }
 
 }  // namespace orvim

@@ -26,6 +26,22 @@ struct RejectionRule {
 
   double score(const RecognitionEvidence& evidence) const;
   bool accepts(const RecognitionEvidence& evidence) const { return score(evidence) >= threshold; }
+
+  // The highest score the evidence can still reach while some of it is
+  // unknown: the free word loop's (agreement and distance) unless
+  // freeWordsKnown, the n-best gap unless nbestGapKnown. Each unknown takes
+  // the value most favourable to acceptance that it can have (agreement or
+  // not; a distance of 0, or no bound at all when its weight is positive; a
+  // gap of 0 or the cap). Never below score() of any completion of the
+  // evidence, with the same rounding: when it is below the threshold, no
+  // completion is accepted.
+  double upperBound(const RecognitionEvidence& evidence, bool freeWordsKnown, bool nbestGapKnown) const;
+
+private:
+  // The score with the terms of the later passes given as values, so that
+  // score() and upperBound() add the same terms in the same order.
+  double combine(const RecognitionEvidence& evidence, double agreesValue, double distanceValue,
+                 double gapValue) const;
 };
 
 }  // namespace orvim

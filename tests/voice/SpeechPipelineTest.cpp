@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/speech/RecoContext.h"
 #include "platform/speech/RecoResult.h"
 #include "platform/speech/RecognitionPipeline.h"
+#include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
 
@@ -131,6 +133,152 @@ TEST_F(RealAudio, HumanDigitsAreRecognised) {
 
 TEST_F(RealAudio, OutOfGrammarSpeechIsRejected) {
   EXPECT_EQ(recognise("goforward.wav"), Texts{});
+}
+
+// A 1.5 kHz square wave swelling and fading three times a second, between
+// quiet stretches: sound that is no speech, which a fresh engine's command
+// grammar still maps onto a phrase.
+std::vector<std::int16_t> noiseBurst() {
+  std::vector<std::int16_t> out;
+  std::uint32_t seed = 3;
+  for (int i = 0; i < 16000 * 3; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double t = i / 16000.0;
+    double v = static_cast<double>(static_cast<int>(seed >> 24) - 128) / 16.0;
+    if (t >= 1.0 && t < 2.2) {
+      const double square = std::sin(2 * M_PI * 1500.0 * t) >= 0.0 ? 1.0 : -1.0;
+      v += 9830.0 * square * (1.0 - 0.99 * (0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * t)));
+    }
+    out.push_back(static_cast<std::int16_t>(v));
+  }
+  return out;
+}
+
+// Frame energy in dB per 10 ms, as the endpointer measures it for the rule.
+std::vector<double> frameEnergy(const std::vector<std::int16_t>& audio) {
+  std::vector<double> db;
+  for (std::size_t pos = 0; pos + 160 <= audio.size(); pos += 160) {
+    double sum = 0.0;
+    for (std::size_t k = pos; k < pos + 160; ++k) sum += static_cast<double>(audio[k]) * audio[k];
+    db.push_back(10.0 * std::log10(sum / 160.0 + 1.0));
+  }
+  return db;
+}
+
+// Each clip decoded whole by a fresh engine with every pass run, and by
+// another fresh engine (so the front end starts alike) with the program's
+// rule: the rule's verdict on the complete evidence decides, and what it
+// accepts carries the complete evidence.
+TEST_F(RealAudio, EarlyRefusalKeepsTheVerdictOfTheCompleteEvidence) {
+  const SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice");
+  const RejectionRule rule = RejectionRule::fitted();
+  const auto decodeFresh = [&](const std::vector<std::int16_t>& audio, const RejectionRule& with) {
+    RecognitionEngine fresh(model);
+    fresh.setGrammar(*grammar);
+    return fresh.decode(audio.data(), audio.size(), frameEnergy(audio), with);
+  };
+  std::vector<std::pair<std::string, std::vector<std::int16_t>>> clips;
+  for (const char* file : {"five-plus-three-equals.wav", "save-colors.wav", "exit.wav",
+                           "two-nine-three-four-zero.wav", "goforward.wav"}) {
+    clips.emplace_back(file, WavFileSource::readAll(dir->filePath(file).toStdString()));
+  }
+  clips.emplace_back("noise", noiseBurst());
+  int accepted = 0;
+  int refusedEarly = 0;
+  for (const auto& [name, audio] : clips) {
+    SCOPED_TRACE(name);
+    const Decoding full = decodeFresh(audio, RejectionRule::acceptAll());
+    const Decoding quick = decodeFresh(audio, rule);
+    ASSERT_FALSE(full.words.empty());
+    EXPECT_TRUE(full.passes.commands && full.passes.phones && full.passes.freeWords && full.passes.nbest);
+    EXPECT_FALSE(full.refusedEarly);
+    EXPECT_EQ(quick.words, full.words);
+    EXPECT_EQ(quick.evidence.scorePerFrame, full.evidence.scorePerFrame);
+    EXPECT_EQ(quick.evidence.worstWord, full.evidence.worstWord);
+    if (rule.accepts(full.evidence)) {
+      ++accepted;
+      EXPECT_FALSE(quick.refusedEarly);
+      EXPECT_TRUE(quick.passes.freeWords && quick.passes.nbest);
+      EXPECT_EQ(quick.freeWords, full.freeWords);
+      EXPECT_EQ(quick.evidence.agreesWithFreeWords, full.evidence.agreesWithFreeWords);
+      EXPECT_EQ(quick.evidence.freeWordDistance, full.evidence.freeWordDistance);
+      EXPECT_EQ(quick.evidence.nbestGap, full.evidence.nbestGap);
+      EXPECT_EQ(rule.score(quick.evidence), rule.score(full.evidence));
+    } else if (quick.refusedEarly) {
+      ++refusedEarly;
+      EXPECT_TRUE(quick.passes.phones);
+      EXPECT_FALSE(quick.passes.nbest);
+      EXPECT_LT(quick.bestPossibleScore, rule.threshold);
+      EXPECT_GE(quick.bestPossibleScore, rule.score(full.evidence));
+    } else {
+      EXPECT_FALSE(rule.accepts(quick.evidence));
+    }
+  }
+  // The in-grammar clips are accepted; the out-of-grammar sentence and the
+  // noise are refused, and not all of them only after every pass.
+  EXPECT_EQ(accepted, 4);
+  EXPECT_GE(refusedEarly, 1);
+}
+
+// Whether a rule's bound on partial evidence ever refuses what it accepts on
+// some completion of that evidence, over a table of evidence around the
+// threshold and completions across the later passes' ranges. Returns how
+// many partial evidences the bound refused after the phone loop.
+int checkBound(const RejectionRule& rule) {
+  const double cap = RecognitionEvidence::kNbestGapCap;
+  int refused = 0;
+  for (double perFrame = -14.0; perFrame <= 4.0; perFrame += 0.125) {
+    for (double worst : {-40.0, -20.0, -9.0, -3.0, 0.0, 6.0}) {
+      for (double energy : {5.0, 30.0, 75.0}) {
+        RecognitionEvidence partial;
+        partial.scorePerFrame = perFrame;
+        partial.worstWord = worst;
+        partial.energyRangeDb = energy;
+        const double bound = rule.upperBound(partial, false, false);
+        refused += bound < rule.threshold;
+        double best = -std::numeric_limits<double>::infinity();
+        for (bool agrees : {false, true}) {
+          for (double distance : {0.0, 0.2, 1.0 / 3.0, 0.5, 1.0, 2.0, 7.0}) {
+            RecognitionEvidence words = partial;
+            words.agreesWithFreeWords = agrees;
+            words.freeWordDistance = distance;
+            const double wordsBound = rule.upperBound(words, true, false);
+            for (int g = 0; g <= 40; ++g) {
+              RecognitionEvidence complete = words;
+              complete.nbestGap = cap * g / 40.0;
+              const double score = rule.score(complete);
+              best = std::max(best, score);
+              EXPECT_EQ(rule.upperBound(complete, true, true), score);
+              if (!rule.accepts(complete)) continue;
+              EXPECT_GE(bound, rule.threshold) << perFrame << " " << worst << " " << energy;
+              EXPECT_GE(wordsBound, rule.threshold) << perFrame << " " << agrees << " " << distance;
+            }
+          }
+        }
+        // The bound is the best completion itself (the table holds the
+        // extremes), unless a positive distance weight leaves it unbounded.
+        if (rule.freeWordDistance <= 0.0) {
+          EXPECT_EQ(bound, best);
+        }
+      }
+    }
+  }
+  return refused;
+}
+
+TEST(RejectionRuleBound, NeverRefusesWhatTheCompleteEvidenceWouldPass) {
+  EXPECT_GT(checkBound(RejectionRule::fitted()), 0);
+  // Weights of the other signs: disagreement and a small gap favoured.
+  RejectionRule flipped = RejectionRule::fitted();
+  flipped.agreement = -0.8;
+  flipped.nbestGap = -0.4;
+  EXPECT_GT(checkBound(flipped), 0);
+  // A positive distance weight: any distance may yet be found, nothing is
+  // refused early.
+  RejectionRule rising = RejectionRule::fitted();
+  rising.freeWordDistance = 0.3;
+  EXPECT_EQ(checkBound(rising), 0);
+  EXPECT_EQ(checkBound(RejectionRule::acceptAll()), 0);
 }
 
 TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
