@@ -98,9 +98,15 @@ UtteranceOutcome RecognitionPipeline::decodeSegment(const Endpointer::Segment& s
     const int noise = static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
     s = static_cast<std::int16_t>(std::clamp(s + noise, -32768, 32767));
   }
-  outcome.decoding = m_engine.decode(samples.data(), samples.size(), segment.frameEnergyDb);
+  outcome.decoding = m_engine.decode(samples.data(), samples.size(), segment.frameEnergyDb, m_rule);
   outcome.decodeTime = std::chrono::steady_clock::now() - started;
   if (outcome.decoding.words.empty()) return outcome;
+  // Refused before all passes ran, the evidence is incomplete: the score
+  // kept is the best it could have reached.
+  if (outcome.decoding.refusedEarly) {
+    outcome.ruleScore = outcome.decoding.bestPossibleScore;
+    return outcome;
+  }
   outcome.ruleScore = m_rule.score(outcome.decoding.evidence);
   if (!m_rule.accepts(outcome.decoding.evidence)) return outcome;
   auto elements = m_grammar->elementsFor(outcome.decoding.words);
