@@ -50,7 +50,18 @@ inline RejectionRule parseRule(const std::string& text) {
   std::string part;
   while (std::getline(ss, part, ',')) v.push_back(std::stod(part));
   if (v.size() != 8) throw std::runtime_error("--rule needs eight numbers");
-  return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  // The weights and threshold given; the offsets and strict phrases as the
+  // program has them.
+  RejectionRule rule = RejectionRule::fitted();
+  rule.intercept = v[0];
+  rule.scorePerFrame = v[1];
+  rule.worstWord = v[2];
+  rule.energyRange = v[3];
+  rule.agreement = v[4];
+  rule.freeWordDistance = v[5];
+  rule.nbestGap = v[6];
+  rule.threshold = v[7];
+  return rule;
 }
 
 // --set NAME=VALUE: one endpointer setting.
@@ -59,14 +70,54 @@ inline void setEndpointer(EndpointerSettings& e, const std::string& nameValue) {
   if (eq == std::string::npos) throw std::runtime_error("--set needs NAME=VALUE, not " + nameValue);
   const std::string key = nameValue.substr(0, eq);
   const double value = std::stod(nameValue.substr(eq + 1));
-  if (key == "onsetDb") e.onsetDb = value;
-  else if (key == "holdDb") e.holdDb = value;
-  else if (key == "minimumDb") e.minimumDb = value;
-  else if (key == "onsetFrames") e.onsetFrames = static_cast<int>(value);
-  else if (key == "hangoverFrames") e.hangoverFrames = static_cast<int>(value);
-  else if (key == "leadInFrames") e.leadInFrames = static_cast<int>(value);
-  else if (key == "minimumSpeechFrames") e.minimumSpeechFrames = static_cast<int>(value);
-  else throw std::runtime_error("unknown setting " + key);
+  struct Real {
+    const char* name;
+    double EndpointerSettings::*field;
+  };
+  struct Count {
+    const char* name;
+    int EndpointerSettings::*field;
+  };
+  static constexpr Real reals[] = {
+      {"onsetDb", &EndpointerSettings::onsetDb},
+      {"holdDb", &EndpointerSettings::holdDb},
+      {"onsetOverSpreadDb", &EndpointerSettings::onsetOverSpreadDb},
+      {"holdOverSpreadDb", &EndpointerSettings::holdOverSpreadDb},
+      {"onsetOverLevelDb", &EndpointerSettings::onsetOverLevelDb},
+      {"holdOverLevelDb", &EndpointerSettings::holdOverLevelDb},
+      {"minimumDb", &EndpointerSettings::minimumDb},
+      {"edgeAttenuationDb", &EndpointerSettings::edgeAttenuationDb},
+      {"edgeFluctuationDb", &EndpointerSettings::edgeFluctuationDb},
+      {"spreadPercentile", &EndpointerSettings::spreadPercentile},
+      {"levelPercentile", &EndpointerSettings::levelPercentile},
+      {"highPassHz", &EndpointerSettings::highPassHz},
+  };
+  static constexpr Count counts[] = {
+      {"onsetFrames", &EndpointerSettings::onsetFrames},
+      {"hangoverFrames", &EndpointerSettings::hangoverFrames},
+      {"voicedRunFrames", &EndpointerSettings::voicedRunFrames},
+      {"leadInFrames", &EndpointerSettings::leadInFrames},
+      {"minimumSpeechFrames", &EndpointerSettings::minimumSpeechFrames},
+      {"maximumFrames", &EndpointerSettings::maximumFrames},
+      {"splitSearchFrames", &EndpointerSettings::splitSearchFrames},
+      {"floorWindowFrames", &EndpointerSettings::floorWindowFrames},
+      {"spreadWindowFrames", &EndpointerSettings::spreadWindowFrames},
+      {"levelWindowFrames", &EndpointerSettings::levelWindowFrames},
+      {"levelSpeechEvery", &EndpointerSettings::levelSpeechEvery},
+  };
+  for (const Real& r : reals) {
+    if (key == r.name) {
+      e.*r.field = value;
+      return;
+    }
+  }
+  for (const Count& c : counts) {
+    if (key == c.name) {
+      e.*c.field = static_cast<int>(value);
+      return;
+    }
+  }
+  throw std::runtime_error("unknown setting " + key);
 }
 
 // Judging a continuous session: commands spoken at known times, phrases

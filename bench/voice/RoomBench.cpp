@@ -205,6 +205,7 @@ struct Arrival {
   double speechEnd = 0.0;
   std::size_t decidedAtSample = 0;
   double decodeSeconds = 0.0;
+  double ruleScore = 0.0;
   Clock::time_point arrivedAt;
   std::size_t streamPosAtArrival = 0;
 };
@@ -277,6 +278,7 @@ SessionResult runSession(RecognitionPipeline& pipeline, const Session& session, 
         a.speechEnd = static_cast<double>(o.speechEndSample) / kRate;
         a.decidedAtSample = o.decidedAtSample;
         a.decodeSeconds = o.decodeTime.count();
+        a.ruleScore = o.ruleScore;
         const double cpu = threadCpuSeconds();
         std::lock_guard lock(arrivalsMutex);
         decoderCpu = cpu;
@@ -427,8 +429,8 @@ void printSession(const Session& s, const SessionResult& r, bool verbose, bool r
       const int c = r.commandOfArrival[i];
       whose = c < 0 ? " -> SPURIOUS" : " -> command " + std::to_string(c + 1);
     }
-    std::printf("    %s %.2f-%.2fs \"%s\"%s\n", recognition ? "rec  " : "false", a.start, a.speechEnd,
-                a.text.c_str(), whose.c_str());
+    std::printf("    %s %.2f-%.2fs score=%.2f \"%s\"%s\n", recognition ? "rec  " : "false", a.start, a.speechEnd,
+                a.ruleScore, a.text.c_str(), whose.c_str());
   }
   for (std::size_t c = 0; c < s.commands.size(); ++c) {
     const auto& cmd = s.commands[c];

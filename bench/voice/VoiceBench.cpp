@@ -21,9 +21,8 @@
 //   --rule a,b,c,d,e,f,g,t  rejection weights: intercept, score per frame,
 //                       worst word, energy range, agreement, free-word
 //                       distance, n-best gap; threshold
-//   --set NAME=VALUE    an endpointer setting (onsetDb, holdDb, minimumDb,
-//                       onsetFrames, hangoverFrames, leadInFrames,
-//                       minimumSpeechFrames)
+//   --set NAME=VALUE    an endpointer setting, by its name in
+//                       EndpointerSettings (onsetDb, hangoverFrames, ...)
 //   --ps -NAME=VALUE    a decoder option over the program's defaults
 //   --whole             decode each clip whole, without the endpointer
 //   --denoise           noise suppression before decoding (for a model adapted

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/speech/RecoResult.h"
 
 namespace orvim {
 
@@ -98,7 +101,11 @@ UtteranceOutcome RecognitionPipeline::decodeSegment(const Endpointer::Segment& s
     const int noise = static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
     s = static_cast<std::int16_t>(std::clamp(s + noise, -32768, 32767));
   }
-  outcome.decoding = m_engine.decode(samples.data(), samples.size(), segment.frameEnergyDb, m_rule);
+  RejectionRule rule = m_rule;
+  const bool piece = segment.endsAtSplit || (segment.continuesSplit && m_previousAccepted);
+  if (piece) rule.threshold += rule.splitOffset;
+  m_previousAccepted = false;
+  outcome.decoding = m_engine.decode(samples.data(), samples.size(), segment.frameEnergyDb, rule);
   outcome.decodeTime = std::chrono::steady_clock::now() - started;
   if (outcome.decoding.words.empty()) return outcome;
   // Refused before all passes ran, the evidence is incomplete: the score
@@ -107,10 +114,14 @@ UtteranceOutcome RecognitionPipeline::decodeSegment(const Endpointer::Segment& s
     outcome.ruleScore = outcome.decoding.bestPossibleScore;
     return outcome;
   }
-  outcome.ruleScore = m_rule.score(outcome.decoding.evidence);
-  if (!m_rule.accepts(outcome.decoding.evidence)) return outcome;
+  outcome.ruleScore = rule.score(outcome.decoding.evidence);
+  if (!rule.accepts(outcome.decoding.evidence)) return outcome;
   auto elements = m_grammar->elementsFor(outcome.decoding.words);
   if (!elements) return outcome;
+  const std::string text = RecoPhraseInfo(*elements).GetText(0, -1, true);
+  const bool strict = std::find(rule.strictPhrases.begin(), rule.strictPhrases.end(), text) != rule.strictPhrases.end();
+  if (strict && outcome.ruleScore < m_rule.threshold + rule.strictOffset) return outcome;
+  m_previousAccepted = true;
   outcome.kind = UtteranceOutcome::Kind::Recognition;
   outcome.elements = std::move(*elements);
   return outcome;

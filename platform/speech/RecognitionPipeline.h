@@ -75,6 +75,9 @@ private:
   std::deque<std::int16_t> m_cleaned;  // the suppressed stream's recent samples
   std::size_t m_cleanedStart = 0;      // stream position of m_cleaned[0]
   std::vector<std::int16_t> m_frames;
+  // Decoding side: whether the last utterance decoded was accepted (a piece
+  // of long speech that follows an accepted one is judged more leniently).
+  bool m_previousAccepted = false;
   std::vector<Endpointer::Segment> m_segments;
 };
 

@@ -18,6 +18,11 @@ RejectionRule RejectionRule::fitted() {
   rule.freeWordDistance = -1.6347;
   rule.nbestGap = 0.3312;
   rule.threshold = 1.0;
+  rule.splitOffset = -0.6;
+  // The grammar's phrases that act on the window. The offset was chosen on
+  // the tuning corpus as the lowest that let no misheard one through there.
+  rule.strictOffset = 0.0;
+  rule.strictPhrases = {"toggle", "save colors", "exit"};
   return rule;
 }
 

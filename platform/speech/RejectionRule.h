@@ -5,6 +5,9 @@
 // evidence of RecognitionEngine. The weights were fitted on a tuning corpus
 // of synthesised commands, near misses, out-of-grammar speech and noise.
 
+#include <string>
+#include <vector>
+
 #include "platform/speech/RecognitionEngine.h"
 
 namespace orvim {
@@ -18,6 +21,16 @@ struct RejectionRule {
   double freeWordDistance = 0.0;
   double nbestGap = 0.0;
   double threshold = 0.0;  // accept when the score reaches it
+  // Speech longer than the longest utterance comes in pieces cut at a pause;
+  // a piece that begins or ends inside the speech scores lower than a whole
+  // utterance of the same words, so it is judged at the threshold moved by
+  // this much: the first piece always, a later one when the piece before it
+  // was accepted.
+  double splitOffset = 0.0;
+  // Phrases whose action cannot be undone with a key (closing the program,
+  // saving, sliding the trays out) need the threshold moved by this much.
+  double strictOffset = 0.0;
+  std::vector<std::string> strictPhrases;
 
   // The rule the program ships with.
   static RejectionRule fitted();
