@@ -34,6 +34,7 @@
 //                       voice/model as the program ships it, else Debian's)
 //   --set NAME=VALUE    an endpointer setting (as voice-bench)
 //   --rule a,b,c,d,e,f,g,t  rejection weights and threshold (as voice-bench)
+//   --split-offset X    the rule's threshold offset for pieces of long speech
 //   --accept-all        no rejection
 //   --verbose           every recognition and command of each session
 
@@ -182,6 +183,8 @@ Options parseOptions(int argc, char** argv) {
       bench::setEndpointer(o.endpointer, next());
     } else if (a == "--rule") {
       o.rule = bench::parseRule(next());
+    } else if (a == "--split-offset") {
+      o.rule.splitOffset = std::stod(next());
     } else if (a == "--accept-all") {
       o.rule = RejectionRule::acceptAll();
     } else if (a == "--verbose") {

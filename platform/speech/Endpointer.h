@@ -61,7 +61,7 @@ struct EndpointerSettings {
   double levelPercentile = 0.4;
   // Of the frames inside an utterance, only one in this many counts for the
   // level, so that the user's own long speech does not raise it much.
-  int levelSpeechEvery = 4;
+  int levelSpeechEvery = 2;
   double highPassHz = 200.0;
 };
 

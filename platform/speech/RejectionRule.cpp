@@ -18,7 +18,7 @@ RejectionRule RejectionRule::fitted() {
   rule.freeWordDistance = -1.6347;
   rule.nbestGap = 0.3312;
   rule.threshold = 1.0;
-  rule.splitOffset = -0.6;
+  rule.splitOffset = -1.0;
   // The grammar's phrases that act on the window. The offset was chosen on
   // the tuning corpus as the lowest that let no misheard one through there.
   rule.strictOffset = 0.0;
