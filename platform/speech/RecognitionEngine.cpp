@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/core/OrvimError.h"
 #include "platform/speech/RejectionRule.h"
@@ -15,10 +16,12 @@ namespace orvim {
 
 namespace {
 
-// The decoder's three searches.
+// The decoder's three searches (and the rival searches built on demand).
 constexpr const char* kCommandSearch = "commands";
 constexpr const char* kPhoneSearch = "phones";
 constexpr const char* kWordSearch = "words";
+// Rival searches are named by this and a number, one for each strict phrase.
+constexpr const char* kRivalSearchPrefix = "rivals";
 
 // The context-independent phones of the en-us model, each added to the
 // dictionary as a one-phone word for the phone loop.
@@ -79,7 +82,10 @@ public:
   explicit WordGraph(const std::vector<CommandGrammar::Rule>& rules) : m_rules(rules) {}
 
   int newState() { return m_states++; }
-  void word(int from, int to, const std::string& w) { m_words.push_back({from, to, w}); }
+  // probability < 1 weighs the word down against the others.
+  void word(int from, int to, const std::string& w, double probability = 1.0) {
+    m_words.push_back({from, to, w, probability});
+  }
   void null(int from, int to) {
     if (from != to) m_nulls.emplace_back(from, to);
   }
@@ -113,7 +119,8 @@ public:
     for (const auto& t : m_words) {
       int wid = fsg_model_word_id(fsg, t.word.c_str());
       if (wid < 0) wid = fsg_model_word_add(fsg, t.word.c_str());
-      fsg_model_trans_add(fsg, t.from, t.to, 0, wid);
+      const int32 logp = t.probability >= 1.0 ? 0 : static_cast<int32>(static_cast<float>(logmath_log(lmath, t.probability)) * lw);
+      fsg_model_trans_add(fsg, t.from, t.to, logp, wid);
     }
     for (const auto& [from, to] : m_nulls) fsg_model_null_trans_add(fsg, from, to, 0);
     glist_free(fsg_model_null_trans_closure(fsg, nullptr));
@@ -125,6 +132,7 @@ private:
     int from;
     int to;
     std::string word;
+    double probability;
   };
 
   int addOnce(const CommandGrammar::Node& node, int from) {
@@ -157,14 +165,51 @@ private:
   std::vector<std::pair<int, int>> m_nulls;
 };
 
-// A loop of one or more of the given words.
-WordGraph wordLoop(const std::vector<CommandGrammar::Rule>& noRules, const std::vector<std::string>& words) {
+// A loop of one or more of the given words; the weighted ones each time
+// with their probability.
+WordGraph wordLoop(const std::vector<CommandGrammar::Rule>& noRules, const std::vector<std::string>& words,
+                   const std::vector<std::string>& weighted = {}, double probability = 1.0) {
   WordGraph graph(noRules);
   const int start = graph.newState();
   const int end = graph.newState();
   for (const auto& w : words) graph.word(start, end, w);
+  for (const auto& w : weighted) graph.word(start, end, w, probability);
   graph.null(end, start);
   return graph;
+}
+
+void addWord(ps_decoder_t* decoder, const std::string& name, const std::string& phones) {
+  if (ps_lookup_word(decoder, name.c_str()) == nullptr &&
+      ps_add_word(decoder, name.c_str(), phones.c_str(), FALSE) < 0) {
+    engineFailed("cannot add the word " + name);
+  }
+}
+
+void addWords(ps_decoder_t* decoder, const PronunciationDictionary& dict) {
+  for (const auto& [word, prons] : dict.entries()) {
+    // Alternate pronunciations go in as word(2), word(3): the decoder reports
+    // them under the base word.
+    for (std::size_t i = 0; i < prons.size(); ++i) {
+      const std::string name = i == 0 ? word : word + "(" + std::to_string(i + 1) + ")";
+      addWord(decoder, name, prons[i]);
+    }
+  }
+}
+
+// A grammar search takes its word insertion penalty (like its other weights)
+// from the decoder's configuration when it is created, so a search of its
+// own penalty is created with the configuration set to it.
+void installSearch(ps_decoder_t* decoder, const char* name, const WordGraph& graph, int start, int final,
+                   double wordInsertion) {
+  cmd_ln_t* config = ps_get_config(decoder);
+  const double usual = cmd_ln_float_r(config, "-wip");
+  cmd_ln_set_float_r(config, "-wip", wordInsertion);
+  fsg_model_t* fsg = graph.build(name, ps_get_logmath(decoder),
+                                 static_cast<float>(cmd_ln_float_r(config, "-lw")), start, final);
+  const int result = ps_set_fsg(decoder, name, fsg);
+  fsg_model_free(fsg);
+  cmd_ln_set_float_r(config, "-wip", usual);
+  if (result < 0) engineFailed("a search cannot be built");
 }
 
 }  // namespace
@@ -223,6 +268,7 @@ struct RecognitionEngine::Pass {
 RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
                                      const std::vector<std::string>& extraOptions) {
   paths.check();
+  m_dictionaryPath = paths.dictionaryPath;
   // -wip and -silprob as measured best for short commands; the model's own
   // feat.params fixes the front end (batch CMN, which full-utterance
   // decoding honours). The library's voice-activity detection is off: the
@@ -256,40 +302,16 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   // own words (the phone words only the phone loop's), so each search
   // builds its tree from those alone.
   ps_decoder_t* decoder = m_decoder;
-  const auto addWord = [decoder](const std::string& name, const std::string& phones) {
-    if (ps_lookup_word(decoder, name.c_str()) == nullptr &&
-        ps_add_word(decoder, name.c_str(), phones.c_str(), FALSE) < 0) {
-      engineFailed("cannot add the word " + name);
-    }
-  };
-  for (const auto& [word, prons] : grammar.dictionary().entries()) {
-    // Alternate pronunciations go in as word(2), word(3): the decoder reports
-    // them under the base word.
-    for (std::size_t i = 0; i < prons.size(); ++i) {
-      const std::string name = i == 0 ? word : word + "(" + std::to_string(i + 1) + ")";
-      addWord(name, prons[i]);
-    }
-  }
+  addWords(decoder, grammar.dictionary());
   std::vector<std::string> phoneWords;
   for (const char* phone : kPhones) {
     phoneWords.push_back(phoneWord(phone));
-    addWord(phoneWords.back(), phone);
+    addWord(decoder, phoneWords.back(), phone);
   }
 
-  // A grammar search takes its word insertion penalty (like its other
-  // weights) from the decoder's configuration when it is created, so a
-  // search of its own penalty is created with the configuration set to it.
   const auto install = [decoder](const char* name, const WordGraph& graph, int start, int final,
                                  double wordInsertion) {
-    cmd_ln_t* config = ps_get_config(decoder);
-    const double usual = cmd_ln_float_r(config, "-wip");
-    cmd_ln_set_float_r(config, "-wip", wordInsertion);
-    fsg_model_t* fsg = graph.build(name, ps_get_logmath(decoder),
-                                   static_cast<float>(cmd_ln_float_r(config, "-lw")), start, final);
-    const int result = ps_set_fsg(decoder, name, fsg);
-    fsg_model_free(fsg);
-    cmd_ln_set_float_r(config, "-wip", usual);
-    if (result < 0) engineFailed("a search cannot be built");
+    installSearch(decoder, name, graph, start, final, wordInsertion);
   };
   const double wordInsertion = cmd_ln_float_r(ps_get_config(decoder), "-wip");
 
@@ -306,7 +328,35 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   // The phone loop is a yardstick, not a transcript: a neutral insertion
   // penalty lets it follow the sound as closely as it can.
   install(kPhoneSearch, wordLoop(noRules, phoneWords), 0, 1, 1.0);
+  m_grammarDictionary = grammar.dictionary();
+  m_grammarWords.assign(grammar.words().begin(), grammar.words().end());
+  m_rivalSearches.clear();
   m_hasGrammar = true;
+}
+
+void RecognitionEngine::prepareRivals(const std::vector<std::string>& phrases) {
+  for (const auto& phrase : phrases) rivalSearch(phrase);
+}
+
+const std::string& RecognitionEngine::rivalSearch(const std::string& phrase) {
+  const auto found = m_rivalSearches.find(phrase);
+  if (found != m_rivalSearches.end()) return found->second;
+  std::set<std::string> phraseWords;
+  for (const auto& word : hypWords(phrase.c_str())) phraseWords.insert(word);
+  const std::set<std::string> grammarWords(m_grammarWords.begin(), m_grammarWords.end());
+  const PronunciationDictionary rivals =
+      PronunciationDictionary::loadClose(m_dictionaryPath, m_grammarDictionary.only(phraseWords), grammarWords);
+  addWords(m_decoder, rivals);
+  // The phrase's own words and the rest of the grammar's compete with the
+  // rivals on equal terms, in any order, as in the free word loop.
+  std::vector<std::string> rivalWords;
+  for (const auto& entry : rivals.entries()) rivalWords.push_back(entry.first);
+  const std::string name = std::string(kRivalSearchPrefix) + std::to_string(m_rivalSearches.size());
+  const std::vector<CommandGrammar::Rule> noRules;
+  installSearch(m_decoder, name.c_str(), wordLoop(noRules, m_grammarWords, rivalWords, kRivalWordProbability), 0,
+                1,
+                cmd_ln_float_r(ps_get_config(m_decoder), "-wip"));
+  return m_rivalSearches.emplace(phrase, name).first->second;
 }
 
 RecognitionEngine::Pass RecognitionEngine::run(const char* search, const std::int16_t* samples,
@@ -448,6 +498,29 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
 
   ev.nbestGap = nbestGap(commands.frames);
   result.passes.nbest = true;
+
+  // A phrase that acts on the window must also win against the words that
+  // sound like it; only when the rule would accept it, so the search runs
+  // for few utterances.
+  std::string phrase;
+  for (const auto& word : result.words) phrase += (phrase.empty() ? "" : " ") + word;
+  const bool strict = std::find(rule.strictPhrases.begin(), rule.strictPhrases.end(), phrase) !=
+                      rule.strictPhrases.end();
+  if (!strict || !rule.accepts(ev)) return result;
+  const Pass rivals = run(rivalSearch(phrase).c_str(), samples, count);
+  result.passes.rivals = true;
+  for (const auto& seg : rivals.segments) {
+    if (!isFiller(seg.word.c_str())) result.rivalWords.push_back(seg.word.substr(0, seg.word.find('(')));
+  }
+  // The grammar's own words in another order ("save toggle") are no
+  // evidence against the phrase: only a rival word is.
+  result.rivalHeard = std::any_of(result.rivalWords.begin(), result.rivalWords.end(), [&](const std::string& w) {
+    return !std::binary_search(m_grammarWords.begin(), m_grammarWords.end(), w);
+  });
+  if (result.rivalHeard) {
+    result.refusedEarly = true;
+    result.bestPossibleScore = rule.score(ev);
+  }
   return result;
 }
 

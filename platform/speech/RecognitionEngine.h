@@ -7,8 +7,15 @@
 // The rule is consulted between passes so that sound it refuses anyway does
 // not pay for the free word loop and the n-best search. Threading is left to
 // others.
+//
+// Phrases that act on the window (the rule's strict phrases) face one more
+// search before they are accepted: a loop over the grammar's words and the
+// dictionary's words that sound like a word of the phrase (its rivals). Sound
+// that a rival explains clearly better than the phrase ("cancel" heard as
+// "toggle", "exits" as "exit") is refused.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +65,7 @@ struct DecodingPasses {
   bool phones = false;     // once the command grammar heard words
   bool freeWords = false;  // once the rule could still accept
   bool nbest = false;      // the same, with the free words' evidence in
+  bool rivals = false;     // a strict phrase the rule accepts
 };
 
 struct Decoding {
@@ -72,6 +80,12 @@ struct Decoding {
   // threshold. bestPossibleScore is that most favourable score.
   bool refusedEarly = false;
   double bestPossibleScore = 0.0;
+  // What the rival search heard (rivals pass only); rivalHeard when that
+  // has a rival word in it. The utterance is then refused as well
+  // (refusedEarly, with the score of the complete evidence as
+  // bestPossibleScore).
+  std::vector<std::string> rivalWords;
+  bool rivalHeard = false;
 };
 
 class RecognitionEngine {
@@ -90,6 +104,19 @@ public:
   // decoder's dictionary and builds the three searches.
   void setGrammar(const CommandGrammar& grammar);
   bool hasGrammar() const { return m_hasGrammar; }
+  // Builds the rival searches of the given phrases (words separated by
+  // single blanks) now rather than when one is first heard: each takes a
+  // scan of the pronouncing dictionary.
+  void prepareRivals(const std::vector<std::string>& phrases);
+  // Each rival word of the rival search counts with this probability (the
+  // grammar's words with 1), so a rival must explain the sound clearly better
+  // than the phrase to be heard. Chosen on a near-miss corpus of
+  // tools/make-nearmiss-corpus (seed 1, 160 clips) and the window commands of
+  // the seed-1 tuning corpus (39 clips): the fewest near misses accepted (26;
+  // 43 without the rival search) with at most three of the window commands
+  // lost (32 right; 35 without). 1 let 7 near misses through but lost 15
+  // commands, 1e-3 19 and 6, 1e-5 29 and 2.
+  static constexpr double kRivalWordProbability = 1e-4;
 
   // Decodes one utterance as a whole; frameEnergyDb (per 10 ms frame) feeds
   // the energy evidence. The command grammar runs first (no words: done),
@@ -106,9 +133,15 @@ private:
   Pass run(const char* search, const std::int16_t* samples, std::size_t count);
   // The command search's n-best gap for the utterance it decoded last.
   double nbestGap(int frames);
+  // The rival search of a phrase, built on first use.
+  const std::string& rivalSearch(const std::string& phrase);
 
   ps_decoder_s* m_decoder = nullptr;
   bool m_hasGrammar = false;
+  std::string m_dictionaryPath;
+  PronunciationDictionary m_grammarDictionary;
+  std::vector<std::string> m_grammarWords;
+  std::map<std::string, std::string> m_rivalSearches;  // phrase -> search name
 };
 
 }  // namespace orvim
