@@ -34,6 +34,10 @@
 //                       voice/model as the program ships it, else Debian's)
 //   --set NAME=VALUE    an endpointer setting (as voice-bench)
 //   --rule a,b,c,d,e,f,g,t  rejection weights and threshold (as voice-bench)
+//   --evidence FILE     writes the evidence of each recognition that is the
+//                       only one of its command, or of none (spurious), in
+//                       voice-bench's format, for fitting the rejection rule
+//                       (with --accept-all)
 //   --split-offset X    the rule's threshold offset for pieces of long speech
 //   --accept-all        no rejection
 //   --verbose           every recognition and command of each session
@@ -161,6 +165,7 @@ struct Options {
   bool verbose = false;
   RejectionRule rule = RejectionRule::fitted();
   EndpointerSettings endpointer;
+  std::string evidencePath;
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -183,6 +188,8 @@ Options parseOptions(int argc, char** argv) {
       bench::setEndpointer(o.endpointer, next());
     } else if (a == "--rule") {
       o.rule = bench::parseRule(next());
+    } else if (a == "--evidence") {
+      o.evidencePath = next();
     } else if (a == "--split-offset") {
       o.rule.splitOffset = std::stod(next());
     } else if (a == "--accept-all") {
@@ -209,6 +216,8 @@ struct Arrival {
   std::size_t decidedAtSample = 0;
   double decodeSeconds = 0.0;
   double ruleScore = 0.0;
+  bool fullEvidence = false;  // every pass ran
+  RecognitionEvidence evidence;
   Clock::time_point arrivedAt;
   std::size_t streamPosAtArrival = 0;
 };
@@ -282,6 +291,8 @@ SessionResult runSession(RecognitionPipeline& pipeline, const Session& session, 
         a.decidedAtSample = o.decidedAtSample;
         a.decodeSeconds = o.decodeTime.count();
         a.ruleScore = o.ruleScore;
+        a.fullEvidence = !o.decoding.words.empty() && !o.decoding.refusedEarly;
+        a.evidence = o.decoding.evidence;
         const double cpu = threadCpuSeconds();
         std::lock_guard lock(arrivalsMutex);
         decoderCpu = cpu;
@@ -411,6 +422,29 @@ const char* verdictName(CommandVerdict v) {
   return "";
 }
 
+// One line per recognition with full evidence: 1 when it alone stands for
+// its command and runs what the command should, 0 when it runs something
+// else or belongs to no command. Recognitions that share a command with
+// others (long speech in pieces) are left out: no piece alone is right.
+void writeEvidence(std::ostream& out, const Session& s, const SessionResult& r) {
+  std::vector<int> count(s.commands.size(), 0);
+  for (int c : r.commandOfArrival) {
+    if (c >= 0) ++count[static_cast<std::size_t>(c)];
+  }
+  for (std::size_t i = 0; i < r.arrivals.size(); ++i) {
+    const Arrival& a = r.arrivals[i];
+    if (a.kind != UtteranceOutcome::Kind::Recognition || !a.fullEvidence) continue;
+    const int c = r.commandOfArrival[i];
+    if (c >= 0 && count[static_cast<std::size_t>(c)] != 1) continue;
+    const bool good = c >= 0 && bench::actionsOf({a.text}) ==
+                                    bench::actionsOf({s.commands[static_cast<std::size_t>(c)].expected});
+    const auto& e = a.evidence;
+    out << (good ? 1 : 0) << '\t' << e.scorePerFrame << '\t' << e.worstWord << '\t' << e.energyRangeDb << '\t'
+        << (e.agreesWithFreeWords ? 1 : 0) << '\t' << e.freeWordDistance << '\t' << e.nbestGap << '\t'
+        << s.background << '/' << s.voice << '\t' << s.path << '\t' << a.text << '\n';
+  }
+}
+
 void printSession(const Session& s, const SessionResult& r, bool verbose, bool realtime) {
   int right = 0, wrong = 0, missed = 0;
   for (const auto v : r.judgement.verdicts) {
@@ -525,8 +559,11 @@ int main(int argc, char** argv) {
     std::map<std::string, Tally> byVoice;
     double maxLag = 0.0;
     std::size_t dropped = 0;
+    std::ofstream evidence;
+    if (!options.evidencePath.empty()) evidence.open(options.evidencePath);
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       printSession(sessions[i], results[i], options.verbose, options.realtime);
+      if (evidence.is_open()) writeEvidence(evidence, sessions[i], results[i]);
       all.add(sessions[i], results[i]);
       byBackground[sessions[i].background].add(sessions[i], results[i]);
       byVoice[sessions[i].voice].add(sessions[i], results[i]);
