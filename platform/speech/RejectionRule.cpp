@@ -1,5 +1,6 @@
 #include "platform/speech/RejectionRule.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace orvim {
@@ -17,6 +18,9 @@ RejectionRule RejectionRule::fitted() {
   rule.agreement = 0.2952;
   rule.freeWordDistance = -1.6347;
   rule.nbestGap = 0.3312;
+  // No misheard utterance of the tuning corpora had a gap of exactly 0;
+  // nearly every "two" said alone had.
+  rule.soundAlikeGap = RecognitionEvidence::kNbestGapCap;
   rule.threshold = 1.0;
   rule.splitOffset = -1.0;
   // The grammar's phrases that act on the window. The offset was chosen on
@@ -40,7 +44,13 @@ double RejectionRule::combine(const RecognitionEvidence& e, double agreesValue, 
 }
 
 double RejectionRule::score(const RecognitionEvidence& e) const {
-  return combine(e, e.agreesWithFreeWords ? 1.0 : 0.0, e.freeWordDistance, e.nbestGap);
+  return combine(e, e.agreesWithFreeWords ? 1.0 : 0.0, e.freeWordDistance, gapOf(e));
+}
+
+double RejectionRule::gapOf(const RecognitionEvidence& e) const {
+  // Only ever in the utterance's favour: a rival that sounds the same costs
+  // nothing, it earns nothing either.
+  return e.nbestGap <= 0.0 && nbestGap * soundAlikeGap > 0.0 ? soundAlikeGap : e.nbestGap;
 }
 
 double RejectionRule::upperBound(const RecognitionEvidence& e, bool freeWordsKnown, bool nbestGapKnown) const {
@@ -53,7 +63,9 @@ double RejectionRule::upperBound(const RecognitionEvidence& e, bool freeWordsKno
     if (freeWordDistance > 0.0) return std::numeric_limits<double>::infinity();
     distance = 0.0;
   }
-  const double gap = nbestGapKnown ? e.nbestGap : (nbestGap > 0.0 ? RecognitionEvidence::kNbestGapCap : 0.0);
+  const double lowestGap = std::min(0.0, soundAlikeGap);
+  const double highestGap = std::max(RecognitionEvidence::kNbestGapCap, soundAlikeGap);
+  const double gap = nbestGapKnown ? gapOf(e) : (nbestGap > 0.0 ? highestGap : lowestGap);
   return combine(e, agrees, distance, gap);
 }
 

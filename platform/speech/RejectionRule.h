@@ -20,6 +20,12 @@ struct RejectionRule {
   double agreement = 0.0;
   double freeWordDistance = 0.0;
   double nbestGap = 0.0;
+  // A rival phrase whose path scores exactly as the best one is made of
+  // words that sound the same ("two" alone and the "to" that begins "to the
+  // power of"): sound cannot tell them apart, so it is no sign of doubt, and
+  // a gap of 0 counts as this much instead (the cap: no rival of other
+  // sound) when that scores higher.
+  double soundAlikeGap = 0.0;
   double threshold = 0.0;  // accept when the score reaches it
   // Speech longer than the longest utterance comes in pieces cut at a pause;
   // a piece that begins or ends inside the speech scores lower than a whole
@@ -51,6 +57,8 @@ struct RejectionRule {
   double upperBound(const RecognitionEvidence& evidence, bool freeWordsKnown, bool nbestGapKnown) const;
 
 private:
+  // The n-best gap as the score counts it.
+  double gapOf(const RecognitionEvidence& evidence) const;
   // The score with the terms of the later passes given as values, so that
   // score() and upperBound() add the same terms in the same order.
   double combine(const RecognitionEvidence& evidence, double agreesValue, double distanceValue,

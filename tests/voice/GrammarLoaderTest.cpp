@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/OrvimError.h"
@@ -62,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"digit strings", "one two three", "one two three"},
         PhraseCase{"a number may start with point", "point five", "point five"},
         PhraseCase{"point digits after a number", "one two point zero five plus three", "one two point zero five plus three"},
+        PhraseCase{"point alone", "point", "point"},
+        PhraseCase{"an operator alone", "divided by", "divided"},
         PhraseCase{"an operator continues the last result", "times four equals", "times four equals"},
         PhraseCase{"equals alone", "equals", "equals"},
         PhraseCase{"whole phrase", "to the power of", "to the power of"},
@@ -69,12 +72,34 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"whole phrases stand alone", "two toggle", std::nullopt},
         PhraseCase{"no number after point", "one point", std::nullopt},
         PhraseCase{"no second point", "one point two point three", std::nullopt},
+        PhraseCase{"no point alone after an operator", "plus point", std::nullopt},
+        PhraseCase{"no point alone before equals", "point equals", std::nullopt},
         PhraseCase{"by belongs to divided", "five by two", std::nullopt}),
     [](const auto& row) {
       std::string name = row.param.rule;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+
+// Every word the phrase interpreter acts on can be said on its own, and its
+// phrase text is that word.
+TEST(ShippedGrammarWords, EachCommandWordIsAPhraseOnItsOwn) {
+  const auto grammar = CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", kDictionary);
+  const std::vector<std::pair<std::string, std::string>> table = {
+      {"zero", "zero"},   {"one", "one"},         {"two", "two"},     {"three", "three"},
+      {"four", "four"},   {"five", "five"},       {"six", "six"},     {"seven", "seven"},
+      {"eight", "eight"}, {"nine", "nine"},       {"plus", "plus"},   {"minus", "minus"},
+      {"times", "times"}, {"divided by", "divided"}, {"point", "point"}, {"equals", "equals"},
+      {"all clear", "AC"}, {"to the power of", "to the power of"}, {"percent", "percent"},
+      {"sign", "sign"},   {"delete", "delete"},   {"toggle", "toggle"}, {"save colors", "save colors"},
+      {"exit", "exit"}};
+  for (const auto& [spoken, text] : table) {
+    SCOPED_TRACE(spoken);
+    const auto elements = grammar.elementsFor(words(spoken));
+    ASSERT_TRUE(elements.has_value());
+    EXPECT_EQ(RecoPhraseInfo(*elements).GetText(0, -1, true), text);
+  }
+}
 
 TEST(ShippedGrammarWords, AreAllInTheDictionaryAndNoMore) {
   const auto grammar = CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", kDictionary);

@@ -1,0 +1,130 @@
+// Words said on their own: the rejection rule's treatment of a rival phrase
+// that sounds the same, and synthesised single words through the program's
+// pipeline, each with a pause before and after.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/speech/CommandGrammar.h"
+#include "platform/speech/RecoResult.h"
+#include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/RecognitionPipeline.h"
+#include "platform/speech/RejectionRule.h"
+#include "platform/speech/WavFileSource.h"
+
+using namespace orvim;
+
+namespace {
+
+// Evidence of a clear one-word command ("two" alone) whose n-best gap is
+// the given one.
+RecognitionEvidence clearWord(double gap) {
+  RecognitionEvidence e;
+  e.scorePerFrame = -3.0;
+  e.worstWord = -4.0;
+  e.energyRangeDb = 45.0;
+  e.agreesWithFreeWords = false;  // the free words heard another word
+  e.freeWordDistance = 1.0;
+  e.nbestGap = gap;
+  e.frames = 70;
+  return e;
+}
+
+TEST(RejectionRuleSoundAlike, ARivalThatScoresTheSameCountsAsNoRival) {
+  const RejectionRule rule = RejectionRule::fitted();
+  const double cap = RecognitionEvidence::kNbestGapCap;
+  EXPECT_DOUBLE_EQ(rule.score(clearWord(0.0)), rule.score(clearWord(cap)));
+  EXPECT_TRUE(rule.accepts(clearWord(0.0)));
+  // Any real gap still counts as measured: a near rival of other sound is
+  // doubt, less than a sound-alike.
+  EXPECT_LT(rule.score(clearWord(0.05)), rule.score(clearWord(0.0)));
+  EXPECT_LT(rule.score(clearWord(0.05)), rule.score(clearWord(1.0)));
+  // Unknown gap: the bound still covers the sound-alike completion.
+  EXPECT_GE(rule.upperBound(clearWord(0.0), true, false), rule.score(clearWord(0.0)));
+}
+
+TEST(RejectionRuleSoundAlike, NeverCostsTheUtterance) {
+  // With a weight that favours small gaps, a gap of 0 keeps its own value.
+  RejectionRule rule = RejectionRule::fitted();
+  rule.nbestGap = -0.4;
+  EXPECT_DOUBLE_EQ(rule.score(clearWord(0.0)) - rule.score(clearWord(1.0)), 0.4);
+}
+
+// Single words synthesised as tools/make-test-audio does (16 kHz mono,
+// half a second of silence before and after), decoded with the shipped
+// model, grammar and rule.
+class SingleWordAudio : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir = new QTemporaryDir();
+    const SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice");
+    grammar = std::make_shared<const CommandGrammar>(
+        CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", model.dictionaryPath));
+    engine = new RecognitionEngine(model);
+    engine->setGrammar(*grammar);
+  }
+  static void TearDownTestSuite() {
+    delete engine;
+    grammar.reset();
+    delete dir;
+  }
+
+  // synthesiser: "flite VOICE" or "espeak-ng VOICE".
+  static std::string synthesise(const std::string& synthesiser, const std::string& voice, const std::string& text) {
+    const std::string raw = dir->filePath("raw.wav").toStdString();
+    const std::string out = dir->filePath(QString::fromStdString(synthesiser + "-" + voice + "-" + text + ".wav"))
+                                .toStdString();
+    const std::string make = synthesiser == "flite" ? "flite -voice " + voice + " -t '" + text + "' -o '" + raw + "'"
+                                                    : "espeak-ng -v " + voice + " -w '" + raw + "' '" + text + "'";
+    const std::string convert = "sox -R '" + raw + "' -r 16000 -c 1 -b 16 -e signed-integer '" + out +
+                                "' channels 1 rate -v 16000 gain -n -6 pad 0.5 0.5";
+    EXPECT_EQ(std::system((make + " && " + convert).c_str()), 0) << make;
+    return out;
+  }
+
+  // The phrase texts of the Recognition events, fed as the live program
+  // feeds the microphone.
+  static std::vector<std::string> recognise(const std::string& file) {
+    RecognitionPipeline pipeline(*engine, grammar);
+    const auto audio = WavFileSource::readAll(file);
+    std::vector<UtteranceOutcome> outcomes;
+    for (std::size_t pos = 0; pos < audio.size(); pos += 320) {
+      pipeline.feed(audio.data() + pos, std::min<std::size_t>(320, audio.size() - pos), outcomes);
+    }
+    pipeline.flush(outcomes);
+    std::vector<std::string> texts;
+    for (const auto& o : outcomes) {
+      if (o.kind == UtteranceOutcome::Kind::Recognition) texts.push_back(RecoPhraseInfo(o.elements).GetText());
+    }
+    return texts;
+  }
+
+  static QTemporaryDir* dir;
+  static std::shared_ptr<const CommandGrammar> grammar;
+  static RecognitionEngine* engine;
+};
+QTemporaryDir* SingleWordAudio::dir = nullptr;
+std::shared_ptr<const CommandGrammar> SingleWordAudio::grammar;
+RecognitionEngine* SingleWordAudio::engine = nullptr;
+
+using Texts = std::vector<std::string>;
+
+TEST_F(SingleWordAudio, PointAloneIsRecognised) {
+  EXPECT_EQ(recognise(synthesise("flite", "rms", "point")), Texts{"point"});
+  EXPECT_EQ(recognise(synthesise("espeak-ng", "en-us", "point")), Texts{"point"});
+}
+
+TEST_F(SingleWordAudio, TwoAloneIsRecognised) {
+  EXPECT_EQ(recognise(synthesise("flite", "rms", "two")), Texts{"two"});
+  // A voice whose "two" alone has a rival phrase of the same sound.
+  EXPECT_EQ(recognise(synthesise("flite", "kal", "two")), Texts{"two"});
+}
+
+}  // namespace
