@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <malloc.h>
+
 #include "platform/speech/RecognitionPipeline.h"
 #include "platform/speech/StreamingRecognizer.h"
 
@@ -107,6 +109,9 @@ void RecoContext::workerMain() {
         try {
           stream.reset();
           engine->setGrammar(*grammar);
+          // Loading reads the model and scans the pronouncing dictionary
+          // through many short-lived allocations; hand the freed pages back.
+          malloc_trim(0);
           pipeline = std::make_unique<RecognitionPipeline>(*engine, grammar, m_rule, m_endpointer);
           stream = std::make_unique<StreamingRecognizer>(
               *pipeline, [this](const UtteranceOutcome& outcome) { deliver(outcome, currentGeneration()); });

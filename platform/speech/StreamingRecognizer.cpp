@@ -1,5 +1,7 @@
 #include "platform/speech/StreamingRecognizer.h"
 
+#include <malloc.h>
+
 #include <exception>
 
 #include "platform/speech/AudioSource.h"
@@ -113,6 +115,13 @@ void StreamingRecognizer::decodeLoop() {
     }
     lock.lock();
     m_decoding = false;
+    // Nothing waiting: give the pages a long utterance's search used back,
+    // so that memory stays flat over hours of listening.
+    if (m_queue.empty()) {
+      lock.unlock();
+      malloc_trim(0);
+      lock.lock();
+    }
     m_changed.notify_all();
   }
 }
