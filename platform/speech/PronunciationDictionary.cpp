@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/core/OrvimError.h"
+#include "platform/speech/EditDistance.h"
 #include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
@@ -21,21 +22,6 @@ std::vector<std::string_view> phonesOf(std::string_view pron) {
     pron = blank == std::string_view::npos ? std::string_view() : pron.substr(blank + 1);
   }
   return phones;
-}
-
-std::size_t distance(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 bool isPlainWord(std::string_view word) {
@@ -102,7 +88,7 @@ PronunciationDictionary PronunciationDictionary::load(const std::string& path,
 }
 
 std::size_t PronunciationDictionary::phoneDistance(const std::string& a, const std::string& b) {
-  return distance(phonesOf(a), phonesOf(b));
+  return editDistance(phonesOf(a), phonesOf(b));
 }
 
 std::size_t PronunciationDictionary::closenessLimit(std::size_t phones) {
@@ -135,7 +121,7 @@ PronunciationDictionary PronunciationDictionary::loadClose(const std::string& pa
       // Lengths further apart than the limit cannot be within it.
       const std::size_t gap = phones.size() > t.phones.size() ? phones.size() - t.phones.size()
                                                               : t.phones.size() - phones.size();
-      return gap <= t.limit && distance(phones, t.phones) <= t.limit;
+      return gap <= t.limit && editDistance(phones, t.phones) <= t.limit;
     });
     if (close) dict.m_entries[std::string(word)].push_back(std::move(pron));
   });

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/core/OrvimError.h"
+#include "platform/speech/EditDistance.h"
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"
 
@@ -56,21 +57,6 @@ std::vector<std::string> hypWords(const char* hyp) {
 
 [[noreturn]] void engineFailed(const std::string& what) {
   throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
-}
-
-std::size_t editDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // A word graph built from the grammar's rules, rule references expanded in

@@ -17,6 +17,7 @@
 #include "platform/speech/Endpointer.h"
 #include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/StreamingRecognizer.h"
+#include "tests/voice/ShippedRecogniser.h"
 
 using namespace orvim;
 
@@ -193,28 +194,15 @@ std::vector<std::int16_t> tenUtterances() {
 
 class Streaming : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    const SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice");
-    grammar = std::make_shared<const CommandGrammar>(
-        CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", model.dictionaryPath));
-    engine = new RecognitionEngine(model);
-    engine->setGrammar(*grammar);
-  }
-  static void TearDownTestSuite() {
-    delete engine;
-    grammar.reset();
-  }
-  static std::shared_ptr<const CommandGrammar> grammar;
-  static RecognitionEngine* engine;
+  RecognitionEngine& engine = *speechtest::ShippedRecogniser::get().engine;
+  std::shared_ptr<const CommandGrammar> grammar = speechtest::ShippedRecogniser::get().grammar;
 };
-std::shared_ptr<const CommandGrammar> Streaming::grammar;
-RecognitionEngine* Streaming::engine = nullptr;
 
 // The first decoding is held until the whole stream has been fed: feeding
 // never waits for it, the utterances that went stale meanwhile are dropped,
 // and the newest is still decoded.
 TEST_F(Streaming, CaptureNeverWaitsForDecodingAndStaleUtterancesAreDropped) {
-  RecognitionPipeline pipeline(*engine, grammar);
+  RecognitionPipeline pipeline(engine, grammar);
   std::mutex mutex;
   std::condition_variable changed;
   bool release = false;
@@ -255,7 +243,7 @@ TEST_F(Streaming, CaptureNeverWaitsForDecodingAndStaleUtterancesAreDropped) {
 }
 
 TEST_F(Streaming, LosslessDeliversEveryUtteranceInOrder) {
-  RecognitionPipeline pipeline(*engine, grammar);
+  RecognitionPipeline pipeline(engine, grammar);
   std::vector<std::size_t> starts;
   StreamingSettings settings;
   settings.lossless = true;

@@ -18,6 +18,7 @@
 #include "platform/speech/RecognitionPipeline.h"
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/WavFileSource.h"
+#include "tests/voice/ShippedRecogniser.h"
 
 using namespace orvim;
 
@@ -64,17 +65,8 @@ class SingleWordAudio : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     dir = new QTemporaryDir();
-    const SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice");
-    grammar = std::make_shared<const CommandGrammar>(
-        CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", model.dictionaryPath));
-    engine = new RecognitionEngine(model);
-    engine->setGrammar(*grammar);
   }
-  static void TearDownTestSuite() {
-    delete engine;
-    grammar.reset();
-    delete dir;
-  }
+  static void TearDownTestSuite() { delete dir; }
 
   // synthesiser: "flite VOICE" or "espeak-ng VOICE".
   static std::string synthesise(const std::string& synthesiser, const std::string& voice, const std::string& text) {
@@ -89,30 +81,13 @@ protected:
     return out;
   }
 
-  // The phrase texts of the Recognition events, fed as the live program
-  // feeds the microphone.
   static std::vector<std::string> recognise(const std::string& file) {
-    RecognitionPipeline pipeline(*engine, grammar);
-    const auto audio = WavFileSource::readAll(file);
-    std::vector<UtteranceOutcome> outcomes;
-    for (std::size_t pos = 0; pos < audio.size(); pos += 320) {
-      pipeline.feed(audio.data() + pos, std::min<std::size_t>(320, audio.size() - pos), outcomes);
-    }
-    pipeline.flush(outcomes);
-    std::vector<std::string> texts;
-    for (const auto& o : outcomes) {
-      if (o.kind == UtteranceOutcome::Kind::Recognition) texts.push_back(RecoPhraseInfo(o.elements).GetText());
-    }
-    return texts;
+    return speechtest::ShippedRecogniser::get().recognise(WavFileSource::readAll(file));
   }
 
   static QTemporaryDir* dir;
-  static std::shared_ptr<const CommandGrammar> grammar;
-  static RecognitionEngine* engine;
 };
 QTemporaryDir* SingleWordAudio::dir = nullptr;
-std::shared_ptr<const CommandGrammar> SingleWordAudio::grammar;
-RecognitionEngine* SingleWordAudio::engine = nullptr;
 
 using Texts = std::vector<std::string>;
 

@@ -23,6 +23,7 @@
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
+#include "tests/voice/ShippedRecogniser.h"
 
 using namespace orvim;
 
@@ -81,15 +82,10 @@ protected:
     dir = new QTemporaryDir();
     const std::string command = "bash " ORVIM_SOURCE_DIR "/tools/make-test-audio " + dir->path().toStdString();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    // The adapted model as the program ships it.
-    const SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice");
-    grammar = std::make_shared<const CommandGrammar>(
-        CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", model.dictionaryPath));
-    engine = new RecognitionEngine(model);
-    engine->setGrammar(*grammar);
+    grammar = speechtest::ShippedRecogniser::get().grammar;
+    engine = speechtest::ShippedRecogniser::get().engine.get();
   }
   static void TearDownTestSuite() {
-    delete engine;
     grammar.reset();
     delete dir;
   }
@@ -97,18 +93,8 @@ protected:
   // The phrase texts of the Recognition events the clip gives, fed as the
   // live program feeds it.
   static std::vector<std::string> recognise(const std::string& file) {
-    RecognitionPipeline pipeline(*engine, grammar);
-    const auto audio = WavFileSource::readAll(dir->filePath(QString::fromStdString(file)).toStdString());
-    std::vector<UtteranceOutcome> outcomes;
-    for (std::size_t pos = 0; pos < audio.size(); pos += 320) {
-      pipeline.feed(audio.data() + pos, std::min<std::size_t>(320, audio.size() - pos), outcomes);
-    }
-    pipeline.flush(outcomes);
-    std::vector<std::string> texts;
-    for (const auto& o : outcomes) {
-      if (o.kind == UtteranceOutcome::Kind::Recognition) texts.push_back(RecoPhraseInfo(o.elements).GetText());
-    }
-    return texts;
+    return speechtest::ShippedRecogniser::get().recognise(
+        WavFileSource::readAll(dir->filePath(QString::fromStdString(file)).toStdString()));
   }
 
   static QTemporaryDir* dir;
