@@ -8,9 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/speech/Endpointer.h"
+#include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/RejectionRule.h"
 #include "voice/PhraseInterpreter.h"
 
@@ -119,6 +121,46 @@ inline void setEndpointer(EndpointerSettings& e, const std::string& nameValue) {
   }
   throw std::runtime_error("unknown setting " + key);
 }
+
+// The options both voice benchmarks take: what is decoded with, how the
+// stream is cut and judged, and how many at once.
+struct PipelineOptions {
+  // The defaults: the grammar file, and the model folder as the program
+  // ships it (else Debian's model).
+  PipelineOptions(std::string grammarPath, const std::string& voiceDir)
+      : grammar(std::move(grammarPath)), model(SpeechModelPaths::forProgram(voiceDir)) {}
+
+  std::string grammar;
+  SpeechModelPaths model;
+  int jobs = 0;  // 0: not given
+  RejectionRule rule = RejectionRule::fitted();
+  EndpointerSettings endpointer;
+  std::string evidencePath;
+
+  // Takes option a (its value from next()) if it is one of these; false
+  // for any other.
+  template <typename Next>
+  bool take(const std::string& a, Next next) {
+    if (a == "--grammar") {
+      grammar = next();
+    } else if (a == "--model") {
+      model.acousticModelDir = next();
+    } else if (a == "--jobs") {
+      jobs = std::max(1, std::stoi(next()));
+    } else if (a == "--accept-all") {
+      rule = RejectionRule::acceptAll();
+    } else if (a == "--rule") {
+      rule = parseRule(next());
+    } else if (a == "--set") {
+      setEndpointer(endpointer, next());
+    } else if (a == "--evidence") {
+      evidencePath = next();
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
 
 // Judging a continuous session: commands spoken at known times, phrases
 // recognised at the times the endpointer cut them.

@@ -156,16 +156,11 @@ std::vector<Session> readManifest(const std::string& path) {
   return sessions;
 }
 
-struct Options {
+struct Options : bench::PipelineOptions {
+  Options() : PipelineOptions(ORVIM_SOURCE_GRAMMAR, ORVIM_SOURCE_VOICE_DIR) {}
   std::string manifest;
-  std::string grammar = ORVIM_SOURCE_GRAMMAR;
-  SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_VOICE_DIR);
-  int jobs = 0;  // 0: not given
   bool realtime = false;
   bool verbose = false;
-  RejectionRule rule = RejectionRule::fitted();
-  EndpointerSettings endpointer;
-  std::string evidencePath;
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -176,24 +171,11 @@ Options parseOptions(int argc, char** argv) {
       if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
       return argv[++i];
     };
+    if (o.take(a, next)) continue;
     if (a == "--realtime") {
       o.realtime = true;
-    } else if (a == "--jobs") {
-      o.jobs = std::max(1, std::stoi(next()));
-    } else if (a == "--grammar") {
-      o.grammar = next();
-    } else if (a == "--model") {
-      o.model.acousticModelDir = next();
-    } else if (a == "--set") {
-      bench::setEndpointer(o.endpointer, next());
-    } else if (a == "--rule") {
-      o.rule = bench::parseRule(next());
-    } else if (a == "--evidence") {
-      o.evidencePath = next();
     } else if (a == "--split-offset") {
       o.rule.splitOffset = std::stod(next());
-    } else if (a == "--accept-all") {
-      o.rule = RejectionRule::acceptAll();
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (o.manifest.empty() && !a.empty() && a[0] != '-') {

@@ -111,14 +111,9 @@ std::vector<Clip> readManifest(const std::string& path) {
   return clips;
 }
 
-struct Options {
+struct Options : bench::PipelineOptions {
+  Options() : PipelineOptions(ORVIM_SOURCE_GRAMMAR, ORVIM_SOURCE_VOICE_DIR) {}
   std::string manifest;
-  std::string grammar = ORVIM_SOURCE_GRAMMAR;
-  SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_VOICE_DIR);
-  int jobs = 4;
-  RejectionRule rule = RejectionRule::fitted();
-  EndpointerSettings endpointer;
-  std::string evidencePath;
   std::vector<std::string> decoderOptions;
   bool wholeClip = false;
   bool suppressNoise = false;
@@ -132,19 +127,8 @@ Options parseOptions(int argc, char** argv) {
       if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
       return argv[++i];
     };
-    if (a == "--grammar") {
-      o.grammar = next();
-    } else if (a == "--model") {
-      o.model.acousticModelDir = next();
-    } else if (a == "--jobs") {
-      o.jobs = std::max(1, std::stoi(next()));
-    } else if (a == "--accept-all") {
-      o.rule = RejectionRule::acceptAll();
-    } else if (a == "--rule") {
-      o.rule = bench::parseRule(next());
-    } else if (a == "--set") {
-      bench::setEndpointer(o.endpointer, next());
-    } else if (a == "--denoise") {
+    if (o.take(a, next)) continue;
+    if (a == "--denoise") {
       o.suppressNoise = true;
     } else if (a == "--whole") {
       o.wholeClip = true;
@@ -153,8 +137,6 @@ Options parseOptions(int argc, char** argv) {
       const auto eq = kv.find('=');
       o.decoderOptions.push_back(kv.substr(0, eq));
       o.decoderOptions.push_back(kv.substr(eq + 1));
-    } else if (a == "--evidence") {
-      o.evidencePath = next();
     } else if (o.manifest.empty() && a[0] != '-') {
       o.manifest = a;
     } else {
@@ -162,6 +144,7 @@ Options parseOptions(int argc, char** argv) {
     }
   }
   if (o.manifest.empty()) throw std::runtime_error("usage: voice-bench MANIFEST [options]");
+  if (o.jobs == 0) o.jobs = 4;
   return o;
 }
 

@@ -27,14 +27,7 @@ ORVIM=$BUILD/app/orvim
 source "$REPO/tests/window/xvfb_lib.sh"
 FEEDER=$REPO/tools/feed-pipe-source
 
-WORK=$(mktemp -d)
-cleanup() {
-  stop_orvim 2>/dev/null || true
-  stop_room_feeder
-  stop_room_server
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_room_work
 
 # Levels are set against a command as the voice tests say it.
 flite -voice rms -t "five plus three equals" -o "$WORK/voice.wav"

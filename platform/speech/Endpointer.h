@@ -89,11 +89,6 @@ public:
   void reset();
 
   bool inSpeech() const { return m_inSpeech; }
-  // The current noise floor, background high level and room level (dB),
-  // for measurements.
-  double floorDb() const { return m_floorDb; }
-  double backgroundHighDb() const;
-  double levelDb() const;
 
 private:
   struct Frame {
@@ -118,6 +113,8 @@ private:
   void splitAtPause(std::vector<Segment>& finished);
   void finish(std::vector<Segment>& finished);
   void quietEdges(Segment& segment, std::size_t frames) const;
+  double backgroundHighDb() const;  // dB
+  double levelDb() const;           // dB
   double onsetThreshold() const;
   double holdThreshold() const;
 

@@ -47,7 +47,6 @@ public:
   void cut(const std::int16_t* samples, std::size_t count, std::vector<Endpointer::Segment>& segments);
   // The stream has ended: the utterance in progress is appended as it stands.
   void flushCut(std::vector<Endpointer::Segment>& segments);
-  bool inSpeech() const { return m_endpointer.inSpeech(); }
 
   void reset() {
     m_endpointer.reset();

@@ -20,14 +20,7 @@ mkdir -p "$SHOTS"
 source "$(dirname "$0")/xvfb_lib.sh"
 FEEDER=$REPO/tools/feed-pipe-source
 
-WORK=$(mktemp -d)
-cleanup() {
-  stop_orvim 2>/dev/null || true
-  stop_room_feeder
-  stop_room_server
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+make_room_work
 
 AUDIO=$WORK/audio
 "$REPO/tools/make-test-audio" "$AUDIO" >/dev/null

@@ -186,3 +186,16 @@ say_into_room() {  # clip [gain-db]
   echo "FAIL: the feeder did not finish playing $1" >&2
   return 1
 }
+
+# A scratch folder in $WORK for a test in a room; on exit the program, the
+# feeder and the sound server are stopped and the folder removed.
+make_room_work() {
+  WORK=$(mktemp -d)
+  trap room_cleanup EXIT
+}
+room_cleanup() {
+  stop_orvim 2>/dev/null || true
+  stop_room_feeder
+  stop_room_server
+  rm -rf "$WORK"
+}
