@@ -24,7 +24,9 @@ constexpr std::array<Component, 3> kComponents{{
 }};
 }  // namespace
 
-void loadSkinSettings(SettingsStore& store, SkinPalette& palette) {
+std::string loadSkinSettings(SettingsStore& store, SkinPalette& palette) {
+  std::string refusal = store.refusal(kAppTitle);
+  if (!refusal.empty()) return refusal;
   for (int stop = 0; stop < SkinPalette::kStops; ++stop) {
     for (const Component& component : kComponents) {
       const std::string text = store.read(kAppTitle, sectionOf(stop), component.key);
@@ -32,6 +34,7 @@ void loadSkinSettings(SettingsStore& store, SkinPalette& palette) {
       (palette.*component.array)[stop] = toInt16(leadingNumberValue(text));
     }
   }
+  return {};
 }
 
 void saveSkinSettings(SettingsStore& store, const SkinPalette& palette) {

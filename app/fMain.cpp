@@ -340,7 +340,12 @@ void fMain::closeEvent(QCloseEvent* event) {
 
 void fMain::loadSkinPalette() {
   m_palette.setDefaults();
-  loadSkinSettings(m_services.settings, m_palette);
+  // A settings file that is not read leaves the defaults; loading goes on.
+  const std::string refusal = loadSkinSettings(m_services.settings, m_palette);
+  if (!refusal.empty()) {
+    m_services.messageBox.show("The skin colours could not be loaded: " + refusal + "; the default colours are used.",
+                               MsgButtons::Ok, MsgIcon::Exclamation);
+  }
 }
 
 void fMain::paintSkin() {

@@ -2,20 +2,86 @@
 
 #include "platform/core/OrvimError.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace orvim {
 
 namespace {
 constexpr int kSettingsWriteFailed = 4001;
+// A new file gets what the user's other configuration files get.
+constexpr mode_t kNewFileMode = 0644;
 
 QString keyPath(const std::string& section, const std::string& key) {
   return QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
 }
+
+[[noreturn]] void cannotWrite(const QString& path, const char* why) {
+  throw OrvimError(kSettingsWriteFailed, "cannot write " + path.toStdString() + " (" + why + ")");
+}
+
+// Temporaries of an interrupted save of the file named fileName: the save's
+// own fileName.XXXXXX, and what QSettings makes beside a file it writes
+// (name.XXXXXX from its atomic write, name.lock), for both names.
+bool isOurTemporary(const QString& name, const QString& fileName) {
+  static const QString suffix = QStringLiteral(R"(\.([A-Za-z0-9]{6}(\.[A-Za-z0-9]{6}|\.lock)?|lock))");
+  const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(fileName) + suffix));
+  return pattern.match(name).hasMatch();
+}
+
+// Removes the temporaries a killed save left in folder, leaving alone those
+// young enough to belong to a save still running in another instance.
+void removeStaleTemporaries(const QString& folder, const QString& fileName) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QFileInfoList candidates =
+      QDir(folder).entryInfoList({fileName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& file : candidates) {
+    if (!isOurTemporary(file.fileName(), fileName)) continue;
+    if (file.lastModified().secsTo(now) < IniSettingsStore::kStaleTemporarySeconds) continue;
+    QFile::remove(file.absoluteFilePath());
+  }
+}
+
+// Flushes a file's (or a folder's) contents to the disk.
+bool syncToDisk(const QString& path, int flags) {
+  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+std::int64_t modifiedMs(const struct stat& info) {
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+public:
+  explicit TemporaryFile(QString path) : m_path(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!m_path.isEmpty()) QFile::remove(m_path);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const QString& path() const { return m_path; }
+  void release() { m_path.clear(); }
+
+private:
+  QString m_path;
+};
 }  // namespace
 
 IniSettingsStore::IniSettingsStore(QString configFolder) : m_configFolder(std::move(configFolder)) {
@@ -29,7 +95,18 @@ QString IniSettingsStore::filePath(const std::string& application) const {
   return m_configFolder + QLatin1Char('/') + app + QLatin1Char('/') + app + QStringLiteral(".ini");
 }
 
+std::string IniSettingsStore::refusal(const std::string& application) {
+  // Only the size is looked at: QSettings reads a whole file into memory, and
+  // a huge one would hold up the first paint for seconds.
+  const QFileInfo file(filePath(application));
+  if (file.exists() && file.size() > kMaxFileBytes) {
+    return "the file " + file.filePath().toStdString() + " is larger than 1 MB and was not read";
+  }
+  return {};
+}
+
 std::string IniSettingsStore::read(const std::string& application, const std::string& section, const std::string& key) {
+  if (!refusal(application).empty()) return {};
   const QSettings settings(filePath(application), QSettings::IniFormat);
   const QVariant value = settings.value(keyPath(section, key));
   // A text with a comma reads back as a list, and "@Variant(...)" junk as
@@ -43,22 +120,65 @@ std::string IniSettingsStore::read(const std::string& application, const std::st
 
 void IniSettingsStore::writeAll(const std::string& application, const std::vector<SettingsEntry>& entries) {
   const QString path = filePath(application);
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    throw OrvimError(kSettingsWriteFailed, "cannot create the folder " + QFileInfo(path).absolutePath().toStdString());
+  const QByteArray nativePath = QFile::encodeName(path);
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    throw OrvimError(kSettingsWriteFailed, "cannot create the folder " + folder.toStdString());
   }
-  QSettings settings(path, QSettings::IniFormat);
-  settings.setAtomicSyncRequired(true);
-  for (const SettingsEntry& entry : entries) {
-    settings.setValue(keyPath(entry.section, entry.key), QString::fromStdString(entry.value));
+  removeStaleTemporaries(folder, QFileInfo(path).fileName());
+  // A file too large to have been read is kept: saving over it would drop
+  // whatever it holds without anyone having seen it.
+  if (!refusal(application).empty()) cannotWrite(path, "the file is larger than 1 MB and was not read");
+
+  // What the old file holds goes into the new one. A damaged file gives what
+  // QSettings can parse of it (the entries it gave at start-up too); the lines
+  // it cannot parse never reached the program and are dropped.
+  struct stat old {};
+  const bool existed = ::stat(nativePath.constData(), &old) == 0;
+  QSettings::SettingsMap kept;
+  if (existed) {
+    const QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError) cannotWrite(path, "the file cannot be read");
+    for (const QString& key : settings.allKeys()) kept.insert(key, settings.value(key));
   }
-  settings.sync();
-  switch (settings.status()) {
-    case QSettings::NoError: return;
-    case QSettings::AccessError:
-      throw OrvimError(kSettingsWriteFailed, "cannot write " + path.toStdString() + " (no permission or disk full)");
-    case QSettings::FormatError:
-      throw OrvimError(kSettingsWriteFailed, "cannot write " + path.toStdString() + " (the file is not valid)");
+
+  QByteArray temporaryName = nativePath + ".XXXXXX";
+  const int fd = ::mkstemp(temporaryName.data());
+  if (fd < 0) cannotWrite(path, "no permission or disk full");
+  ::close(fd);
+  TemporaryFile temporary(QFile::decodeName(temporaryName));
+  {
+    QSettings settings(temporary.path(), QSettings::IniFormat);
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) settings.setValue(it.key(), it.value());
+    for (const SettingsEntry& entry : entries) {
+      settings.setValue(keyPath(entry.section, entry.key), QString::fromStdString(entry.value));
+    }
+    settings.sync();
+    // The temporary starts empty, so any error is the write's own.
+    if (settings.status() != QSettings::NoError) cannotWrite(path, "no permission or disk full");
   }
+  struct stat written {};
+  if (::chmod(temporaryName.constData(), existed ? (old.st_mode & 07777) : kNewFileMode) != 0 ||
+      ::stat(temporaryName.constData(), &written) != 0) {
+    cannotWrite(path, "no permission or disk full");
+  }
+  // QSettings keeps what it parsed of a file and parses it again only when
+  // the file's size or modification time (in milliseconds) has changed: a new
+  // file of the old size written within the old one's millisecond would read
+  // as the old one.
+  if (existed && written.st_size == old.st_size && modifiedMs(written) <= modifiedMs(old)) {
+    const std::int64_t ms = modifiedMs(old) + 1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}};
+    if (::utimensat(AT_FDCWD, temporaryName.constData(), times, 0) != 0) cannotWrite(path, "no permission or disk full");
+  }
+  if (!syncToDisk(temporary.path(), O_RDONLY)) cannotWrite(path, "no permission or disk full");
+  if (std::rename(temporaryName.constData(), nativePath.constData()) != 0) {
+    cannotWrite(path, "no permission or disk full");
+  }
+  temporary.release();
+  // The rename reaches the disk with the folder; the save itself is done, and
+  // a folder that cannot be synced (some file systems refuse) does not undo it.
+  syncToDisk(folder, O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace orvim

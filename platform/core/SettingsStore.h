@@ -25,6 +25,13 @@ public:
   // of them afterwards, or it is left as it was and OrvimError is raised with
   // a text that names the failure.
   virtual void writeAll(const std::string& application, const std::vector<SettingsEntry>& entries) = 0;
+  // Why the store gives none of the application's entries (its file is not
+  // one it will read), or the empty text when it gives what it holds. While
+  // it is not empty, read gives the empty text for every entry.
+  virtual std::string refusal(const std::string& application) {
+    (void)application;
+    return {};
+  }
 };
 
 }  // namespace orvim

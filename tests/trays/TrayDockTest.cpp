@@ -253,9 +253,9 @@ TEST(TrayDock, MainWindowPaintShowsTheOpenTraysAgain) {
 TEST(TrayDock, ArrowsLightUpUnderTheMouseAndRestOverTheWindowSurface) {
   Harness h;
   fMain& w = *h.window;
-  QApplication::sendEvent(w.arrows[Arrow::Out][0],
-                          new QMouseEvent(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton,
-                                          Qt::NoModifier));
+  // sendEvent does not take the event: it lives on the stack.
+  QMouseEvent over(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w.arrows[Arrow::Out][0], &over);
   EXPECT_TRUE(w.arrows[Arrow::Out][1]->isVisible());
   EXPECT_FALSE(w.arrows[Arrow::Out][0]->isVisible());
   EXPECT_TRUE(w.arrows[Arrow::In][0]->isVisible());
