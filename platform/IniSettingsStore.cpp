@@ -63,10 +63,6 @@ bool syncToDisk(const QString& path, int flags) {
   return synced;
 }
 
-std::int64_t modifiedMs(const struct stat& info) {
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-}
-
 // Removes the temporary file unless it was renamed into place.
 class TemporaryFile {
 public:
@@ -119,12 +115,15 @@ std::string IniSettingsStore::read(const std::string& application, const std::st
 }
 
 void IniSettingsStore::writeAll(const std::string& application, const std::vector<SettingsEntry>& entries) {
-  const QString path = filePath(application);
+  QString path = filePath(application);
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    throw OrvimError(kSettingsWriteFailed, "cannot create the folder " + QFileInfo(path).absolutePath().toStdString());
+  }
+  // A settings file that is a link to one kept elsewhere stays a link: the
+  // file it leads to is the one rewritten.
+  if (const QString target = QFileInfo(path).canonicalFilePath(); !target.isEmpty()) path = target;
   const QByteArray nativePath = QFile::encodeName(path);
   const QString folder = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    throw OrvimError(kSettingsWriteFailed, "cannot create the folder " + folder.toStdString());
-  }
   removeStaleTemporaries(folder, QFileInfo(path).fileName());
   // A file too large to have been read is kept: saving over it would drop
   // whatever it holds without anyone having seen it.
@@ -157,19 +156,8 @@ void IniSettingsStore::writeAll(const std::string& application, const std::vecto
     // The temporary starts empty, so any error is the write's own.
     if (settings.status() != QSettings::NoError) cannotWrite(path, "no permission or disk full");
   }
-  struct stat written {};
-  if (::chmod(temporaryName.constData(), existed ? (old.st_mode & 07777) : kNewFileMode) != 0 ||
-      ::stat(temporaryName.constData(), &written) != 0) {
+  if (::chmod(temporaryName.constData(), existed ? (old.st_mode & 07777) : kNewFileMode) != 0) {
     cannotWrite(path, "no permission or disk full");
-  }
-  // QSettings keeps what it parsed of a file and parses it again only when
-  // the file's size or modification time (in milliseconds) has changed: a new
-  // file of the old size written within the old one's millisecond would read
-  // as the old one.
-  if (existed && written.st_size == old.st_size && modifiedMs(written) <= modifiedMs(old)) {
-    const std::int64_t ms = modifiedMs(old) + 1;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000}};
-    if (::utimensat(AT_FDCWD, temporaryName.constData(), times, 0) != 0) cannotWrite(path, "no permission or disk full");
   }
   if (!syncToDisk(temporary.path(), O_RDONLY)) cannotWrite(path, "no permission or disk full");
   if (std::rename(temporaryName.constData(), nativePath.constData()) != 0) {

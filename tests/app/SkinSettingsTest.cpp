@@ -3,13 +3,19 @@
 // loses data or crashes.
 
 #include "app/SkinSettings.h"
+#include "app/fMain.h"
 #include "platform/IniSettingsStore.h"
+#include "platform/Label.h"
 #include "platform/core/OrvimError.h"
+#include "tests/app/Fakes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +36,12 @@ void writeFile(const QString& path, const QByteArray& content) {
 QByteArray readFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A literal's bytes, NULs included.
+template <std::size_t N>
+QByteArray bytes(const char (&literal)[N]) {
+  return QByteArray(literal, N - 1);
 }
 
 SkinPalette defaults() {
@@ -138,12 +150,254 @@ TEST(SkinSettings, ACorruptFileGivesDefaultsForWhatCannotBeReadAndCanBeSavedOver
 }
 
 namespace {
+// Lines of bytes QSettings cannot parse (no "=" among them), invalid UTF-8
+// included.
+QByteArray junkLines() {
+  QByteArray junk;
+  unsigned state = 12345;
+  for (int i = 0; i < 600; ++i) {
+    state = state * 1103515245u + 12345u;
+    char c = static_cast<char>((state >> 16) & 0xFF);
+    if (c == '=' || c == '\r' || c == '[' || c == '\0') c = '?';
+    junk.append(i % 40 == 39 ? '\n' : c);
+  }
+  return junk + '\n';
+}
+
+struct DamagedCase {
+  const char* name;
+  QByteArray damaged;
+  QByteArray clean;  // the same entries, without the damage
+};
+
+void PrintTo(const DamagedCase& row, std::ostream* out) { *out << row.name; }
+
+const QByteArray kClean("[skin0]\nr=77\n[other]\nx=1\n");
+
+std::vector<DamagedCase> damagedCases() {
+  return {
+      {"valid", kClean, kClean},
+      {"random_bytes", "[skin0]\nr=77\n" + junkLines() + "[other]\nx=1\n", kClean},
+      {"section_without_bracket", "[skin0\nr=77\n[other]\nx=1\n", kClean},
+      {"key_without_equals", "[skin0]\nr=77\nnoequals\n[other]\nx=1\n", kClean},
+      {"nul_byte", bytes("[skin0]\nr=77\n\0\n[other]\nx=1\n"), kClean},
+  };
+}
+
+SkinPalette edited() {
+  SkinPalette palette = defaults();
+  palette.SkinRed[0] = 77;
+  palette.SkinBlue[3] = 42;
+  palette.SkinGreen[1] = 255;
+  return palette;
+}
+
+// The file a save of `palette` leaves over a file holding `content`.
+QByteArray savedOver(const QByteArray& content, const SkinPalette& palette) {
+  QTemporaryDir dir;
+  IniSettingsStore store(dir.path());
+  writeFile(store.filePath("Orvim"), content);
+  saveSkinSettings(store, palette);
+  return readFile(store.filePath("Orvim"));
+}
+}  // namespace
+
+class DamagedFile : public testing::TestWithParam<DamagedCase> {};
+
+// A file QSettings reads only in part is the program's own file, damaged: the
+// user asked to save, so the save goes through and is reported saved. What
+// could be read (the skin entries and other sections) is kept, the lines that
+// could not be read are gone, and the result is the file a save over the
+// undamaged one gives.
+TEST_P(DamagedFile, IsSavedOverKeepingWhatCouldBeRead) {
+  QTemporaryDir dir;
+  IniSettingsStore store(dir.path());
+  writeFile(store.filePath("Orvim"), GetParam().damaged);
+  const SkinPalette palette = edited();
+  try {
+    saveSkinSettings(store, palette);
+  } catch (const OrvimError& e) {
+    FAIL() << "save refused: " << e.messageText();
+  }
+  const QByteArray file = readFile(store.filePath("Orvim"));
+  EXPECT_EQ(file, savedOver(GetParam().clean, palette));
+  EXPECT_TRUE(file.contains("[other]\nx=1\n")) << file.constData();
+  EXPECT_EQ(QSettings(store.filePath("Orvim"), QSettings::IniFormat).status(), QSettings::NoError);
+
+  IniSettingsStore again(dir.path());
+  SkinPalette back = defaults();
+  loadSkinSettings(again, back);
+  EXPECT_EQ(back.SkinRed, palette.SkinRed);
+  EXPECT_EQ(back.SkinGreen, palette.SkinGreen);
+  EXPECT_EQ(back.SkinBlue, palette.SkinBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, testing::ValuesIn(damagedCases()),
+                         [](const testing::TestParamInfo<DamagedCase>& row) { return std::string(row.param.name); });
+
+namespace {
+void touch(const QString& path, qint64 ageSeconds) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("left over");
+  ASSERT_TRUE(file.flush());  // a write at close would set the time anew
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+}
+}  // namespace
+
+TEST(SkinSettings, ASaveRemovesTheStaleTemporariesOfAKilledSaveAndNothingElse) {
+  QTemporaryDir dir;
+  IniSettingsStore store(dir.path());
+  saveSkinSettings(store, defaults());
+  const QString folder = QFileInfo(store.filePath("Orvim")).absolutePath() + QLatin1Char('/');
+  const QStringList stale{"Orvim.ini.AbC123", "Orvim.ini.AbC123.XyZ789", "Orvim.ini.AbC123.lock", "Orvim.ini.lock"};
+  // Young ones may belong to a save running right now; the others are not
+  // named as ours.
+  const QStringList kept{"Orvim.ini.Fresh1", "Orvim.ini.bak", "Orvim.ini.AbC1234", "Other.ini.AbC123",
+                         "xOrvim.ini.AbC123"};
+  for (const QString& name : stale) touch(folder + name, 120);
+  touch(folder + "Orvim.ini.Fresh1", 5);
+  for (const QString& name : kept.mid(1)) touch(folder + name, 120);
+
+  saveSkinSettings(store, edited());
+  QStringList expected = kept;
+  expected << "Orvim.ini";
+  expected.sort();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString(),
+            expected.join(' ').toStdString());
+}
+
+TEST(SkinSettings, ASettingsFileThatIsALinkStaysALinkToTheSavedFile) {
+  QTemporaryDir dir;
+  IniSettingsStore store(dir.path() + "/config");
+  const QString kept = dir.path() + "/dotfiles/Orvim.ini";
+  writeFile(kept, kClean);
+  QDir().mkpath(QFileInfo(store.filePath("Orvim")).absolutePath());
+  ASSERT_TRUE(QFile::link(kept, store.filePath("Orvim")));
+  saveSkinSettings(store, edited());
+  EXPECT_TRUE(QFileInfo(store.filePath("Orvim")).isSymLink());
+  EXPECT_EQ(readFile(kept), savedOver(kClean, edited()));
+}
+
+namespace {
+// A file of exactly `size` bytes whose entries set skin0's red to 77.
+QByteArray settingsFileOfSize(qint64 size) {
+  QByteArray content("[skin0]\nr=77\n;");
+  content.append(QByteArray(size - content.size() - 1, 'x'));
+  content.append('\n');
+  return content;
+}
+}  // namespace
+
+TEST(SkinSettings, AFileBeyondOneMegabyteIsNeitherReadNorSavedOver) {
+  struct Case {
+    qint64 size;
+    bool read;
+  };
+  for (const Case c : {Case{IniSettingsStore::kMaxFileBytes, true}, Case{IniSettingsStore::kMaxFileBytes + 1, false}}) {
+    QTemporaryDir dir;
+    IniSettingsStore store(dir.path());
+    const QByteArray content = settingsFileOfSize(c.size);
+    writeFile(store.filePath("Orvim"), content);
+    SkinPalette palette = defaults();
+    const std::string refusal = loadSkinSettings(store, palette);
+    if (c.read) {
+      EXPECT_EQ(refusal, "") << c.size;
+      EXPECT_EQ(palette.SkinRed[0], 77) << c.size;
+      EXPECT_NO_THROW(saveSkinSettings(store, edited())) << c.size;
+      continue;
+    }
+    EXPECT_EQ(refusal, "the file " + store.filePath("Orvim").toStdString() + " is larger than 1 MB and was not read");
+    EXPECT_EQ(palette.SkinRed[0], 150);
+    EXPECT_EQ(store.read("Orvim", "skin0", "r"), "");
+    try {
+      saveSkinSettings(store, edited());
+      ADD_FAILURE() << "saved over a file that was not read";
+    } catch (const OrvimError& e) {
+      EXPECT_NE(e.messageText().find("larger than 1 MB"), std::string::npos) << e.messageText();
+    }
+    EXPECT_TRUE(readFile(store.filePath("Orvim")) == content);
+  }
+}
+
+namespace {
+// The main window over a real settings file.
+struct WindowOverFile {
+  QTemporaryDir dir;
+  IniSettingsStore store{dir.path()};
+  test::ScriptedMessageBox boxes;
+  VoiceInputSettings voice = test::quietVoice();
+  std::unique_ptr<fMain> window;
+
+  fMain& start() {
+    window = std::make_unique<fMain>(TwipsScale(15, 15),
+                                     MainServices{boxes, store, [] {}, voice, ORVIM_GRAMMAR_DIR});
+    window->startUp();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->voiceStartHasRun(); }, 10000));
+    return *window;
+  }
+};
+}  // namespace
+
+TEST(SkinSettingsWindow, AFileBeyondOneMegabyteIsReportedAtStartUpAndTheSaveIsRefused) {
+  WindowOverFile h;
+  const QByteArray content = settingsFileOfSize(IniSettingsStore::kMaxFileBytes + 1);
+  writeFile(h.store.filePath("Orvim"), content);
+  fMain& w = h.start();
+  ASSERT_EQ(h.boxes.shown.size(), 1u);
+  EXPECT_EQ(h.boxes.shown[0].text, "The skin colours could not be loaded: the file " +
+                                       h.store.filePath("Orvim").toStdString() +
+                                       " is larger than 1 MB and was not read; the default colours are used.");
+  EXPECT_EQ(h.boxes.shown[0].icon, MsgIcon::Exclamation);
+  EXPECT_EQ(h.boxes.shown[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(h.boxes.shown[0].caption, "Orvim");
+  // Loading went on: the default skin is painted and the arrows rest.
+  EXPECT_EQ(w.palette().SkinRed[0], 150);
+  EXPECT_EQ(w.retainedImage().pixel(0, 0), 0xFF969696u);
+  EXPECT_FALSE(w.arrows.images[0][1]->isVisible());
+
+  h.boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+  w.saveColors();
+  ASSERT_EQ(h.boxes.shown.size(), 3u);
+  EXPECT_NE(h.boxes.shown[2].text.find("larger than 1 MB"), std::string::npos) << h.boxes.shown[2].text;
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Skin configurations not saved."));
+  EXPECT_TRUE(readFile(h.store.filePath("Orvim")) == content);
+}
+
+TEST(SkinSettingsWindow, ASaveOverADamagedFileIsReportedSaved) {
+  WindowOverFile h;
+  writeFile(h.store.filePath("Orvim"), bytes("[skin0]\nr=77\n\0\nnoequals\n[skin1\ng=9\n"));
+  fMain& w = h.start();
+  EXPECT_TRUE(h.boxes.shown.empty());
+  EXPECT_EQ(w.palette().SkinRed[0], 77);
+  EXPECT_EQ(w.palette().SkinGreen[1], 9);
+  // Damaged again while the program runs (another program, a disk fault):
+  // the save reads it anew.
+  writeFile(h.store.filePath("Orvim"), bytes("[skin0]\nr=1\n\0\n[other\nx=1\n"));
+  h.boxes.answers = {MsgResult::Yes};
+  w.saveColors();
+  EXPECT_EQ(h.boxes.shown.size(), 1u);  // the question only
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Skin configurations saved."));
+  IniSettingsStore again(h.dir.path());
+  SkinPalette back = defaults();
+  loadSkinSettings(again, back);
+  EXPECT_EQ(back.SkinRed[0], 77);
+  EXPECT_EQ(back.SkinGreen[1], 9);
+  EXPECT_EQ(again.read("Orvim", "other", "x"), "1");
+}
+
+namespace {
 // Saves over a file whose folder has been made read-only; true when the save
-// was refused and the file kept its bytes.
-bool refusedSaveKeepsFile(const QString& configFolder) {
+// was refused as a refused write and the file kept its bytes. The file holds
+// `content`, or what a first save writes when that is empty.
+bool refusedSaveKeepsFile(const QString& configFolder, const QByteArray& content) {
   IniSettingsStore store(configFolder);
   SkinPalette palette = defaults();
-  saveSkinSettings(store, palette);
+  if (content.isEmpty()) {
+    saveSkinSettings(store, palette);
+  } else {
+    writeFile(store.filePath("Orvim"), content);
+  }
   const QString folder = QFileInfo(store.filePath("Orvim")).absolutePath();
   const QByteArray before = readFile(store.filePath("Orvim"));
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -154,31 +408,36 @@ bool refusedSaveKeepsFile(const QString& configFolder) {
     saveSkinSettings(store, palette);
   } catch (const OrvimError& e) {
     refused = e.messageText().find("no permission or disk full") != std::string::npos;
+    if (!refused) std::fprintf(stderr, "refused as: %s\n", e.messageText().c_str());
   }
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  return refused && readFile(store.filePath("Orvim")) == before;
+  return refused && readFile(store.filePath("Orvim")) == before &&
+         QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("Orvim.ini")};
+}
+
+// Runs refusedSaveKeepsFile as an ordinary user: root writes into read-only
+// folders, so as root the save runs in a child process as nobody.
+bool refusedSaveKeepsFileAsUser(const QByteArray& content) {
+  QTemporaryDir dir;
+  if (geteuid() != 0) return refusedSaveKeepsFile(dir.path(), content);
+  constexpr uid_t kNobody = 65534;
+  if (chown(dir.path().toLocal8Bit().constData(), kNobody, kNobody) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const bool ok = setgid(kNobody) == 0 && setuid(kNobody) == 0 && refusedSaveKeepsFile(dir.path(), content);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }  // namespace
 
 TEST(SkinSettings, ARefusedSaveRaisesAndLeavesThePreviousFileIntact) {
-  QTemporaryDir dir;
-  if (geteuid() != 0) {
-    EXPECT_TRUE(refusedSaveKeepsFile(dir.path()));
-    return;
-  }
-  // Root writes into read-only folders: run the save as an ordinary user in a
-  // child process.
-  constexpr uid_t kNobody = 65534;
-  ASSERT_EQ(chown(dir.path().toLocal8Bit().constData(), kNobody, kNobody), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const bool ok = setgid(kNobody) == 0 && setuid(kNobody) == 0 && refusedSaveKeepsFile(dir.path());
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(refusedSaveKeepsFileAsUser(QByteArray()));
+  // A damaged file in a read-only folder is a refused write too, not a
+  // complaint about the file.
+  EXPECT_TRUE(refusedSaveKeepsFileAsUser(bytes("[skin0]\nr=77\n\0\n[other]\nx=1\n")));
 }
 
 TEST(SkinBandEdges, HalfFiveSixthsAndTheFullWidth) {
