@@ -1,6 +1,7 @@
 // The skin palette against a real settings file: what is stored comes back,
-// odd texts read as their leading number, and a refused or corrupt file never
-// loses data or crashes.
+// odd texts read as their leading number, a refused or damaged file never
+// loses data or crashes, a file beyond 1 MB is neither read nor overwritten,
+// and what a killed save left behind goes at the next one.
 
 #include "app/SkinSettings.h"
 #include "app/fMain.h"
