@@ -9,6 +9,7 @@
 #include "platform/DragStrip.h"
 #include "platform/Desktop.h"
 #include "platform/Label.h"
+#include "platform/PushButton.h"
 #include "platform/Shape.h"
 #include "platform/WindowRegion.h"
 #include "platform/core/Numeric.h"
@@ -237,7 +238,7 @@ void fMain::createKeypad() {
   const QFont keyFont = makeFont(QStringLiteral("MS Sans Serif"), 18, false);
   for (const KeypadKey& key : kKeypad) {
     const int index = static_cast<int>(key.command);
-    auto* button = new QPushButton(QString::fromUtf8(key.caption.data(), static_cast<qsizetype>(key.caption.size())), this);
+    auto* button = new PushButton(QString::fromUtf8(key.caption.data(), static_cast<qsizetype>(key.caption.size())), this);
     button->setObjectName(QStringLiteral("Command1(%1)").arg(index));
     button->setAccessibleName(spokenName(key.command, key.caption));
     button->setFont(keyFont);
