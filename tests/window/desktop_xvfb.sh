@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program at a desktop without a window manager: a message box opened
 # from a tray stays above every window of the program; paste and copy go
-# through the real X clipboard; Tab, Enter and the window keys work.
+# through the real X clipboard; Tab, Enter and the window keys work. Then the
+# message box once more under a window manager (openbox).
 # Usage: desktop_xvfb.sh ORVIM_EXECUTABLE SCREENSHOT_DIR
 set -euo pipefail
 
@@ -41,28 +42,44 @@ set_clipboard() {  # text
   sleep 0.2
 }
 
+# The left tray out, 100 typed into its first box and Enter, then "S": sets
+# TRAY and BOX, the tray and the "You sure?" box.
+open_save_box_from_tray() {
+  click_at 13 154   # the left tray's "out" arrow
+  TRAY=$(wait_for_window "^Adjust Skin$" 10)
+  [ -n "$TRAY" ] || fail "the left tray did not slide out"
+  wait_until_still "$TRAY"
+  eval "$(xdotool getwindowgeometry --shell "$TRAY")"
+  xdotool mousemove $((X + 256)) $((Y + 44)) click 1   # the box of row 0
+  sleep 0.2
+  xdotool key --delay 30 ctrl+a
+  xdotool type --delay 30 "100"
+  xdotool key --delay 30 Return
+  sleep 0.3
+  click_at 53 32    # "S"
+  BOX=$(wait_for_window "^You sure\?$" 10)
+  [ -n "$BOX" ] || fail "the \"You sure?\" box did not appear"
+  sleep 0.5
+}
+
+# Answers the box from the keyboard (Escape is No) and waits for it to close.
+answer_no() {
+  eval "$(xdotool getwindowgeometry --shell "$BOX")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
+  xdotool key --delay 30 Escape
+  for _ in $(seq 1 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^You sure\?$' 2>/dev/null || true)" ] && break
+    sleep 0.1
+  done
+  [ -z "$(xdotool search --onlyvisible --name '^You sure\?$' 2>/dev/null || true)" ] || fail "the box did not close"
+}
+
 start_orvim "$ORVIM"
 import -window root "$SHOTS/desktop-start.png"
 
-# 1. The left tray out, 100 typed into its first box and Enter, then "S": the
-#    "You sure?" box must be the top window, above the main window and tray.
-click_at 13 154   # the left tray's "out" arrow
-TRAY=$(wait_for_window "^Adjust Skin$" 10)
-[ -n "$TRAY" ] || fail "the left tray did not slide out"
-wait_until_still "$TRAY"
-eval "$(xdotool getwindowgeometry --shell "$TRAY")"
-TRAY_X=$X
-TRAY_Y=$Y
-xdotool mousemove $((TRAY_X + 256)) $((TRAY_Y + 44)) click 1   # the box of row 0
-sleep 0.2
-xdotool key --delay 30 ctrl+a
-xdotool type --delay 30 "100"
-xdotool key --delay 30 Return
-sleep 0.3
-click_at 53 32    # "S"
-BOX=$(wait_for_window "^You sure\?$" 10)
-[ -n "$BOX" ] || fail "the \"You sure?\" box did not appear"
-sleep 0.5
+# 1. Without a window manager the "You sure?" box opened right after a tray
+#    commit must be the top window, above the main window and the tray.
+open_save_box_from_tray
 import -window root "$SHOTS/desktop-save-box.png"
 box_place=$(stacking_place "$BOX")
 main_place=$(stacking_place "$WID")
@@ -73,15 +90,8 @@ echo "stacking (1 = top): main $main_place, tray $tray_place, box $box_place"
 [ "$box_place" -lt "$tray_place" ] || fail "the message box is below the tray"
 echo "ok: the box stays above the main window and the tray"
 
-# Answer it from the keyboard (Escape is No); the program goes on.
-eval "$(xdotool getwindowgeometry --shell "$BOX")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
-xdotool key --delay 30 Escape
-for _ in $(seq 1 50); do
-  [ -z "$(xdotool search --onlyvisible --name '^You sure\?$' 2>/dev/null || true)" ] && break
-  sleep 0.1
-done
-[ -z "$(xdotool search --onlyvisible --name '^You sure\?$' 2>/dev/null || true)" ] || fail "the box did not close"
+# Answer it from the keyboard; the program goes on.
+answer_no
 xdotool mousemove $((WIN_X + 180)) $((WIN_Y + 250))
 xdotool type --delay 30 "5"
 expect_result "5" "the box answered and 5 typed"
@@ -143,4 +153,27 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 if kill -0 "$ORVIM_PID" 2>/dev/null; then fail "Ctrl+Q did not end the program"; fi
+echo "ok: Ctrl+Q ended the program"
+
+# 6. The same box under a window manager, whose own stacking list (bottom to
+#    top) must end with the box.
+openbox >/dev/null 2>&1 &
+WM_PID=$!
+sleep 1
+start_orvim "$ORVIM"
+open_save_box_from_tray
+import -window root "$SHOTS/desktop-save-box-wm.png"
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+wm_place() {  # window-id: 1 for the bottom-most
+  local id
+  echo "$stacking" | tr ' ' '\n' | grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1
+}
+echo "window manager stacking (1 = bottom): main $(wm_place "$WID"), tray $(wm_place "$TRAY"), box $(wm_place "$BOX")"
+[ "$(wm_place "$BOX")" -gt "$(wm_place "$WID")" ] || fail "under a window manager the box is below the main window"
+[ "$(wm_place "$BOX")" -gt "$(wm_place "$TRAY")" ] || fail "under a window manager the box is below the tray"
+echo "ok: under a window manager too the box stays on top"
+answer_no
+stop_orvim
+kill "$WM_PID" 2>/dev/null || true
+wait "$WM_PID" 2>/dev/null || true
 echo "desktop test passed"
