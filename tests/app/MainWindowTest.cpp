@@ -445,6 +445,13 @@ TEST(FocusOrder, NoFocusFrameShowsUntilTheKeyboardMovesTheFocus) {
   EXPECT_NE(ac->grab().toImage(), untouched) << "Tab must show where the focus is";
   QTest::keyClick(ac, Qt::Key_5);
   EXPECT_EQ(ac->grab().toImage(), untouched) << "typing hides the frame again";
+
+  // The labels reached by Tab show it too.
+  const QImage plainS = w.labelSave->grab().toImage();
+  w.labelToggle->setFocus(Qt::MouseFocusReason);
+  focusAfterTab(w.labelToggle);
+  ASSERT_EQ(QApplication::focusWidget(), w.labelSave);
+  EXPECT_NE(w.labelSave->grab().toImage(), plainS) << "Tab must show the focus on \"S\"";
 }
 
 // Window commands from the keyboard, in the main window and in a tray.
