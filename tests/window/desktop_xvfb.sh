@@ -89,6 +89,9 @@ echo "stacking (1 = top): main $main_place, tray $tray_place, box $box_place"
 [ "$box_place" -lt "$main_place" ] || fail "the message box is below the main window"
 [ "$box_place" -lt "$tray_place" ] || fail "the message box is below the tray"
 echo "ok: the box stays above the main window and the tray"
+title=$(xprop -id "$BOX" _NET_WM_NAME | sed 's/^[^=]*= //')
+[ "$title" = '"You sure?"' ] || fail "the box's caption reads $title, expected \"You sure?\""
+echo "ok: the box's caption reads $title"
 
 # Answer it from the keyboard; the program goes on.
 answer_no
