@@ -611,6 +611,27 @@ TEST(Accessibility, ThePressActionDoesWhatAClickDoes) {
   EXPECT_EQ(h.ends, 1);
 }
 
+TEST(Accessibility, TrayRowsAreNamedByTheColourComponentTheyEdit) {
+  Harness h;
+  fMain& w = h.start();
+  w.trayDock().setStepInterval(std::chrono::milliseconds(0));
+  w.trayDock().slideOutLeft();
+  SkinTray* tray = w.trayDock().tray(TrayDock::Side::Left);
+  ASSERT_NE(tray, nullptr);
+  const char* const components[] = {"red", "green", "blue"};
+  for (int row = 0; row < 3; ++row) {
+    auto* slider = tray->findChild<QWidget*>(QStringLiteral("slider(%1)").arg(row));
+    auto* box = tray->findChild<QWidget*>(QStringLiteral("text(%1)").arg(row));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Name), QLatin1String(components[row]));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
+              QStringLiteral("%1 value").arg(QLatin1String(components[row])));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Description),
+              QStringLiteral("Adjust Middle Left Skin:"));
+  }
+}
+
 // The real message boxes.
 TEST(QtMessageBoxes, ShowTheirTextAsTypedAboveTheWindowThatOpenedThem) {
   Harness h;
