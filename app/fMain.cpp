@@ -4,20 +4,26 @@
 #include "app/SkinSettings.h"
 #include "voice/PhraseInterpreter.h"
 #include "calculator/Keypad.h"
+#include "calculator/PastedNumber.h"
 #include "platform/DisplayBox.h"
 #include "platform/DragStrip.h"
 #include "platform/Desktop.h"
 #include "platform/Label.h"
+#include "platform/PushButton.h"
 #include "platform/Shape.h"
 #include "platform/WindowRegion.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/SysColors.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace orvim {
 
@@ -40,19 +46,38 @@ QFont windowFont() { return makeFont(QStringLiteral("MS Sans Serif"), 9.75, fals
 struct ArrowPlace {
   Arrow arrow;
   const char* name;
+  const char* accessibleName;
   double left, top, width, height;
   ArrowImage::Direction direction;
 };
 constexpr std::array<ArrowPlace, kArrowCount> kArrowPlaces{{
-    {Arrow::Out, "cmdOut", 5160, 2160, 165, 300, ArrowImage::Direction::Right},
-    {Arrow::In, "cmdIn", 5160, 2400, 165, 300, ArrowImage::Direction::Left},
-    {Arrow::LOut, "cmdLOut", 120, 2160, 165, 300, ArrowImage::Direction::Left},
-    {Arrow::LIn, "cmdLIn", 120, 2400, 165, 300, ArrowImage::Direction::Right},
-    {Arrow::BOut, "cmdBOut", 2445, 6600, 300, 165, ArrowImage::Direction::Down},
-    {Arrow::BIn, "cmdBIn", 2685, 6600, 300, 165, ArrowImage::Direction::Up},
-    {Arrow::TOut, "cmdTOut", 2685, 120, 300, 165, ArrowImage::Direction::Up},
-    {Arrow::TIn, "cmdTIn", 2445, 120, 300, 165, ArrowImage::Direction::Down},
+    {Arrow::Out, "cmdOut", "slide out the right tray", 5160, 2160, 165, 300, ArrowImage::Direction::Right},
+    {Arrow::In, "cmdIn", "slide in the right tray", 5160, 2400, 165, 300, ArrowImage::Direction::Left},
+    {Arrow::LOut, "cmdLOut", "slide out the left tray", 120, 2160, 165, 300, ArrowImage::Direction::Left},
+    {Arrow::LIn, "cmdLIn", "slide in the left tray", 120, 2400, 165, 300, ArrowImage::Direction::Right},
+    {Arrow::BOut, "cmdBOut", "slide out the bottom tray", 2445, 6600, 300, 165, ArrowImage::Direction::Down},
+    {Arrow::BIn, "cmdBIn", "slide in the bottom tray", 2685, 6600, 300, 165, ArrowImage::Direction::Up},
+    {Arrow::TOut, "cmdTOut", "slide out the top tray", 2685, 120, 300, 165, ArrowImage::Direction::Up},
+    {Arrow::TIn, "cmdTIn", "slide in the top tray", 2445, 120, 300, 165, ArrowImage::Direction::Down},
 }};
+
+// What assistive technology calls each keypad button.
+QString spokenName(KeypadCommand command, std::string_view caption) {
+  switch (command) {
+    case KeypadCommand::Plus: return QStringLiteral("plus");
+    case KeypadCommand::Minus: return QStringLiteral("minus");
+    case KeypadCommand::Times: return QStringLiteral("times");
+    case KeypadCommand::Divide: return QStringLiteral("divided by");
+    case KeypadCommand::Equals: return QStringLiteral("equals");
+    case KeypadCommand::AllClear: return QStringLiteral("all clear");
+    case KeypadCommand::Power: return QStringLiteral("to the power of");
+    case KeypadCommand::Percent: return QStringLiteral("percent");
+    case KeypadCommand::ChangeSign: return QStringLiteral("change sign");
+    case KeypadCommand::Delete: return QStringLiteral("delete last digit");
+    case KeypadCommand::Point: return QStringLiteral("decimal point");
+    default: return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  }
+}
 
 // The Click of an arrow: Out arrows slide their tray out, In arrows in.
 void arrowClick(TrayDock& dock, Arrow arrow) {
@@ -101,7 +126,7 @@ void fMain::createControls() {
     for (int index = 0; index < 2; ++index) {
       auto* image = new ArrowImage(place.direction, index == 0 ? kRestingGreen : kLitGreen, this);
       image->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(place.name)).arg(index));
-      image->setAccessibleName(QLatin1String(place.name));
+      image->setAccessibleName(QLatin1String(place.accessibleName));
       placeTwips(image, place.left, place.top, place.width, place.height);
       arrows[place.arrow][index] = image;
     }
@@ -125,10 +150,10 @@ void fMain::createControls() {
 
   Shape2 = makeShape(Shape::Kind::Circle, "Shape2", 270, 315, 315, 315);
   labelToggle = makeLabel("labelToggle", QStringLiteral("T"), bold825, kDarkGrey, 360, 390);
-  labelToggle->setAccessibleName(QStringLiteral("Toggle skin trays"));
+  labelToggle->makePressable(QStringLiteral("toggle trays"));
   Shape3 = makeShape(Shape::Kind::Circle, "Shape3", 645, 315, 315, 315);
   labelSave = makeLabel("labelSave", QStringLiteral("S"), bold825, kDarkGrey, 735, 390);
-  labelSave->setAccessibleName(QStringLiteral("Save skin colours"));
+  labelSave->makePressable(QStringLiteral("save colours"));
 
   // The three grip lines lie under the drag strip.
   Line1[2] = makeShape(Shape::Kind::HorizontalLine, "Line1(2)", 1080, 330, 3585, 15);
@@ -141,7 +166,7 @@ void fMain::createControls() {
 
   Shape1 = makeShape(Shape::Kind::Circle, "Shape1", 4785, 330, 315, 315);
   labelExit = makeLabel("labelExit", QStringLiteral("X"), bold825, kDarkGrey, 4890, 390);
-  labelExit->setAccessibleName(QStringLiteral("Exit"));
+  labelExit->makePressable(QStringLiteral("exit"));
 
   tResult = new DisplayBox(QStringLiteral("0"), makeFont(QStringLiteral("MS Sans Serif"), 24, false), Qt::AlignRight,
                            DisplayBox::Border::Single, kDisplayBackground, this);
@@ -165,7 +190,8 @@ void fMain::createControls() {
   placeTwips(tval[1], 3210, 1635, 1935, 405);
 
   labelSwitch = makeLabel("labelSwitch", QStringLiteral("Stop Voice Recognition"), bold975, Qt::white, 2325, 2115);
-  labelSwitch->setAccessibleName(QStringLiteral("Voice recognition switch"));
+  // Called by its text, which says what a press does.
+  labelSwitch->makePressable(QString());
 
   Label1 = new Label(QString(), makeFont(QStringLiteral("Comic Sans MS"), 12, true), this, Label::Sizing::Fixed);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -178,6 +204,26 @@ void fMain::createControls() {
 
   labelStatus = makeLabel("labelStatus", QStringLiteral("Ready to roll."), bold975, Qt::white, 465, 5970);
   labelStatus->setAccessibleName(QStringLiteral("Status"));
+
+  // The displays take the focus from a click only (to select and copy);
+  // Tab runs through the keypad in reading order, then T, S, X and the
+  // voice switch, and comes back round from the result display.
+  for (DisplayBox* box : {tResult, tval[0], toper, tval[1]}) box->setFocusPolicy(Qt::ClickFocus);
+  std::vector<const KeypadKey*> readingOrder;
+  for (const KeypadKey& key : kKeypad) readingOrder.push_back(&key);
+  std::stable_sort(readingOrder.begin(), readingOrder.end(), [](const KeypadKey* a, const KeypadKey* b) {
+    return a->top != b->top ? a->top < b->top : a->left < b->left;
+  });
+  QWidget* previous = tResult;
+  for (const KeypadKey* key : readingOrder) {
+    QWidget* button = Command1[static_cast<std::size_t>(key->command)];
+    setTabOrder(previous, button);
+    previous = button;
+  }
+  for (QWidget* label : {labelToggle, labelSave, labelExit, labelSwitch}) {
+    setTabOrder(previous, label);
+    previous = label;
+  }
 
   connect(labelExit, &Label::clicked, this, &fMain::exitProgram);
   connect(labelSwitch, &Label::clicked, this, [this] {
@@ -192,11 +238,11 @@ void fMain::createKeypad() {
   const QFont keyFont = makeFont(QStringLiteral("MS Sans Serif"), 18, false);
   for (const KeypadKey& key : kKeypad) {
     const int index = static_cast<int>(key.command);
-    auto* button = new QPushButton(QString::fromUtf8(key.caption.data(), static_cast<qsizetype>(key.caption.size())), this);
+    auto* button = new PushButton(QString::fromUtf8(key.caption.data(), static_cast<qsizetype>(key.caption.size())), this);
     button->setObjectName(QStringLiteral("Command1(%1)").arg(index));
-    button->setAccessibleName(QString::fromUtf8(key.caption.data(), static_cast<qsizetype>(key.caption.size())));
+    button->setAccessibleName(spokenName(key.command, key.caption));
     button->setFont(keyFont);
-    button->setFocusPolicy(Qt::ClickFocus);
+    button->setFocusPolicy(Qt::StrongFocus);
     placeTwips(button, key.left, key.top, 1095, 495);
     connect(button, &QPushButton::clicked, this, [this, command = key.command] { dispatchCommand(command); });
     Command1[index] = button;
@@ -230,6 +276,9 @@ void fMain::startUp() {
   showDateTime();
   m_calculator.init();
   centreOnScreen();
+  // The window opens with the focus on the result display, where keys and
+  // Space change nothing unseen; the first Tab reaches "AC".
+  tResult->setFocus(Qt::OtherFocusReason);
   show();
 }
 
@@ -377,15 +426,92 @@ void fMain::saveColors() {
   }
 }
 
+void fMain::pasteNumber(QClipboard::Mode mode) {
+  const std::optional<std::vector<KeypadCommand>> commands =
+      keypadCommandsForPastedText(QGuiApplication::clipboard()->text(mode).toStdString());
+  if (!commands) return;  // not one number: nothing changes
+  for (KeypadCommand command : *commands) dispatchCommand(command);
+}
+
+void fMain::copyResult() { QGuiApplication::clipboard()->setText(tResult->text()); }
+
+void fMain::endKeyboardNavigation() {
+  if (!m_keyboardNavigation) return;
+  m_keyboardNavigation = false;
+  // Hides the focus frame again: the keys and the mouse are in use, and
+  // Enter runs "=" once more.
+  setAttribute(Qt::WA_KeyboardFocusChange, false);
+  if (QWidget* focused = focusWidget()) focused->update();
+}
+
 bool fMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) return false;
+  if (widget == nullptr) return false;
+  switch (event->type()) {
+    case QEvent::FocusIn: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (widget->window() == this && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        m_keyboardNavigation = true;
+      }
+      return false;
+    }
+    case QEvent::MouseButtonPress:
+      if (widget->window() == this) endKeyboardNavigation();
+      // A middle click on the result display pastes, as in a text field.
+      if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) return true;
+      return false;
+    case QEvent::MouseButtonRelease:
+      if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+        pasteNumber(QClipboard::Clipboard);
+        return true;
+      }
+      return false;
+    case QEvent::KeyPress: break;
+    default: return false;
+  }
   auto* key = static_cast<QKeyEvent*>(event);
-  // Shortcuts with Ctrl or Alt (copy, select all) stay with the control.
-  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  QWidget* window = widget->window();
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+
+  // The window commands work in every window of the program (not inside a
+  // message box, which keeps its own keys).
+  if (window == this || qobject_cast<Form*>(window) != nullptr) {
+    if (modifiers == Qt::ControlModifier) {
+      switch (key->key()) {
+        case Qt::Key_Q: exitProgram(); return true;
+        case Qt::Key_T: toggleTrays(); return true;
+        case Qt::Key_S: saveColors(); return true;
+        default: break;
+      }
+    }
+  }
+  if (window != this) return false;
+
+  if (key->matches(QKeySequence::Paste)) {
+    pasteNumber(QClipboard::Clipboard);
+    return true;
+  }
+  if (key->matches(QKeySequence::Copy)) {
+    // A selection in a display is copied by the display itself.
+    auto* box = qobject_cast<QLineEdit*>(widget);
+    if (box != nullptr && box->hasSelectedText()) return false;
+    copyResult();
+    return true;
+  }
+  // Other shortcuts with Ctrl or Alt (select all) stay with the control.
+  if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+
+  // Enter presses the button or label that Tab moved to; otherwise it is "=".
+  if (m_keyboardNavigation && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      if (!key->isAutoRepeat()) button->click();
+      return true;
+    }
+    if (auto* label = qobject_cast<Label*>(widget); label != nullptr && label->isPressable()) return false;
+  }
   const std::optional<KeypadCommand> command = keypadCommandForKey(key->key());
   if (!command) return false;
+  endKeyboardNavigation();
   dispatchCommand(*command);
   return true;
 }

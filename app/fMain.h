@@ -17,6 +17,7 @@
 #include "voice/PhraseTarget.h"
 #include "voice/VoiceInput.h"
 
+#include <QClipboard>
 #include <QTimer>
 
 #include <array>
@@ -117,6 +118,12 @@ private:
   void paintSkin();
   void centreOnScreen();
   void connectTrays();
+  // Types the number the clipboard holds on the keypad; a text that is not
+  // one number changes nothing.
+  void pasteNumber(QClipboard::Mode mode);
+  void copyResult();
+  // The keys or the mouse are used again after Tab moved the focus.
+  void endKeyboardNavigation();
 
   MainServices m_services;
   Calculator m_calculator;
@@ -126,6 +133,9 @@ private:
   bool m_voicePending = false;
   bool m_voiceStartRan = false;
   bool m_exiting = false;
+  // The focus was last moved by Tab: a focus frame shows, and Enter presses
+  // the focused control instead of running "=".
+  bool m_keyboardNavigation = false;
   TrayDock m_trayDock;
 };
 

@@ -17,8 +17,9 @@ int main(int argc, char* argv[]) {
   // scaling on top of that would scale everything twice.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication app(argc, argv);
+  // The name only: a display name would be appended to every window's title,
+  // and the message boxes' captions must read exactly as given.
   QApplication::setApplicationName(QStringLiteral("Orvim"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Orvim"));
   orvim::installFontSubstitutes();
 
   orvim::QtMessageBox messageBox;

@@ -1,5 +1,7 @@
 #include "platform/ArrowImage.h"
 
+#include "platform/PressableAccessible.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -11,6 +13,7 @@ ArrowImage::ArrowImage(Direction direction, const QColor& color, QWidget* parent
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
+  makeAccessiblePressable(this);
 }
 
 void ArrowImage::paintEvent(QPaintEvent*) {

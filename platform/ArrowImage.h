@@ -1,7 +1,7 @@
 #pragma once
 // An arrow picture: a solid triangle on a transparent ground, its base along one
 // edge and its point in the middle of the opposite edge. Reports clicks and
-// mouse moves over it.
+// mouse moves over it; assistive technology sees a button with a press action.
 
 #include <QColor>
 #include <QWidget>
@@ -18,6 +18,10 @@ public:
 
   Direction direction() const { return m_direction; }
   QColor color() const { return m_color; }
+
+public slots:
+  // What a click does: emits clicked.
+  void press() { emit clicked(); }
 
 signals:
   void clicked();

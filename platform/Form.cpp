@@ -1,5 +1,7 @@
 #include "platform/Form.h"
 
+#include "platform/QtMessageBox.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,7 +60,10 @@ void Form::moveTwips(QWidget* control, double left, double top) const {
   control->move(m_scale.toPixelsX(left), m_scale.toPixelsY(top));
 }
 
-void Form::bringToFront() { raise(); }
+void Form::bringToFront() {
+  raise();
+  raiseOpenBoxes();
+}
 
 void Form::refresh() { repaint(); }
 
@@ -80,6 +85,13 @@ void Form::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(0, 0), view);
   }
   emit painted();
+}
+
+void Form::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window mapped while a message box is open lands on top of it when no
+  // window manager keeps the box above.
+  raiseOpenBoxes();
 }
 
 void Form::mouseMoveEvent(QMouseEvent* event) {

@@ -43,7 +43,8 @@ public:
   void moveTwips(QWidget* control, double left, double top) const;
 
   // Brings the window to the front of the window order without taking the
-  // keyboard focus from another window of the program.
+  // keyboard focus from another window of the program; an open message box
+  // stays above it.
   void bringToFront();
   // Repaints the window from its retained image at once.
   void refresh();
@@ -69,6 +70,7 @@ signals:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
 private:

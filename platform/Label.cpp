@@ -1,6 +1,12 @@
 #include "platform/Label.h"
 
+#include "platform/PressableAccessible.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace orvim {
 
@@ -10,7 +16,6 @@ Label::Label(const QString& text, const QFont& font, QWidget* parent, Sizing siz
   setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(false);
   setMouseTracking(true);
-  setAccessibleName(text);
   if (m_sizing == Sizing::ToText) adjustSize();
 }
 
@@ -27,6 +32,14 @@ void Label::setTextColor(const QColor& color) {
 
 QColor Label::textColor() const { return palette().color(QPalette::WindowText); }
 
+void Label::makePressable(const QString& accessibleName) {
+  m_pressable = true;
+  makeAccessiblePressable(this);
+  if (!accessibleName.isEmpty()) setAccessibleName(accessibleName);
+  // Tab reaches it; a click presses it without taking the focus.
+  setFocusPolicy(Qt::TabFocus);
+}
+
 void Label::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
   QLabel::mouseReleaseEvent(event);
@@ -35,6 +48,29 @@ void Label::mouseReleaseEvent(QMouseEvent* event) {
 void Label::mouseMoveEvent(QMouseEvent* event) {
   emit mouseMoved();
   event->accept();
+}
+
+void Label::keyPressEvent(QKeyEvent* event) {
+  if (m_pressable && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier &&
+      (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    press();
+    event->accept();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void Label::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  // The focus frame shows only once the keyboard has moved the focus, as on
+  // the push buttons.
+  if (!m_pressable || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+  QPainter painter(this);
+  QStyleOptionFocusRect option;
+  option.initFrom(this);
+  option.state |= QStyle::State_KeyboardFocusChange;
+  option.backgroundColor = palette().color(QPalette::Window);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 }  // namespace orvim

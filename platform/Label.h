@@ -1,6 +1,8 @@
 #pragma once
 // A label with a transparent background, so the window's skin shows through.
-// By default it sizes itself to its text whenever the text changes.
+// By default it sizes itself to its text whenever the text changes. A label
+// made pressable acts as a button: Tab reaches it, Space presses it, and
+// assistive technology sees a button with a press action.
 
 #include <QLabel>
 
@@ -19,6 +21,15 @@ public:
   void setTextColor(const QColor& color);
   QColor textColor() const;
 
+  // Makes the label a button reached by Tab. An empty name lets assistive
+  // technology call it by its text.
+  void makePressable(const QString& accessibleName);
+  bool isPressable() const { return m_pressable; }
+
+public slots:
+  // What a click does: emits clicked.
+  void press() { emit clicked(); }
+
 signals:
   void clicked();
   void mouseMoved();
@@ -26,9 +37,12 @@ signals:
 protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   Sizing m_sizing;
+  bool m_pressable = false;
 };
 
 }  // namespace orvim

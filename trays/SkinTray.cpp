@@ -37,6 +37,8 @@ TrayLayout layoutOf(SkinTray::Side side) {
 
 constexpr std::array<double, SkinTray::kRows> kRowTops{480, 960, 1440};
 constexpr std::array<const char*, SkinTray::kRows> kRowCaptions{"1st:", "2nd:", "3rd:"};
+// What assistive technology calls each row: the colour component it edits.
+constexpr std::array<const char*, SkinTray::kRows> kRowComponents{"red", "green", "blue"};
 constexpr double kHeadingTop = 120;
 constexpr double kSliderWidth = 3015;
 constexpr double kTextWidth = 495;
@@ -101,7 +103,8 @@ void SkinTray::createControls() {
 
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(QStringLiteral("slider(%1)").arg(row));
-    slider->setAccessibleName(QLatin1String(kRowCaptions[row]));
+    slider->setAccessibleName(QLatin1String(kRowComponents[row]));
+    slider->setAccessibleDescription(QLatin1String(layout.heading));
     slider->setRange(0, 255);
     slider->setSingleStep(1);
     slider->setPageStep(5);
@@ -113,7 +116,8 @@ void SkinTray::createControls() {
 
     auto* box = new QLineEdit(this);
     box->setObjectName(QStringLiteral("text(%1)").arg(row));
-    box->setAccessibleName(QLatin1String(kRowCaptions[row]));
+    box->setAccessibleName(QStringLiteral("%1 value").arg(QLatin1String(kRowComponents[row])));
+    box->setAccessibleDescription(QLatin1String(layout.heading));
     placeTwips(box, layout.textLeft, kRowTops[row], kTextWidth, kRowHeight);
     box->installEventFilter(this);
     m_text[row] = box;

@@ -8,11 +8,18 @@
 #include "platform/Label.h"
 #include "platform/Shape.h"
 #include "platform/DragStrip.h"
+#include "platform/QtMessageBox.h"
 #include "tests/app/Fakes.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "8"},
         KeyCase{"BackspaceDeletes", {{Qt::Key_1, {}}, {Qt::Key_2, {}}, {Qt::Key_Backspace, {}}}, "1"},
         KeyCase{"EscapeClears", {{Qt::Key_7, {}}, {Qt::Key_Escape, {}}}, "0"},
+        KeyCase{"DeleteClears",
+                {{Qt::Key_7, {}}, {Qt::Key_Plus, {}}, {Qt::Key_Delete, {}}, {Qt::Key_2, {}}, {Qt::Key_Return, {}}},
+                "2"},
         KeyCase{"F9ChangesSign", {{Qt::Key_F9, {}}, {Qt::Key_5, {}}}, "-5"},
         KeyCase{"PointAndPercent", {{Qt::Key_5, {}}, {Qt::Key_Period, {}}, {Qt::Key_5, {}}, {Qt::Key_Percent, {}}},
                 "0.055"},
@@ -352,6 +362,305 @@ TEST(Exit, ClosingTheWindowFromTheDesktopEndsTheProgramLikeX) {
   w.close();
   EXPECT_EQ(h.ends, 1);
   EXPECT_EQ(h.settings.writes, 0);
+}
+
+// Tab and Shift+Tab, from the window as it opens.
+namespace {
+
+QWidget* focusAfterTab(QWidget* from, bool backwards = false) {
+  QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+  return QApplication::focusWidget();
+}
+
+fMain& startActive(Harness& h) {
+  fMain& w = h.start();
+  QApplication::setActiveWindow(&w);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  return w;
+}
+
+}  // namespace
+
+TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndRoundAgain) {
+  Harness h;
+  fMain& w = startActive(h);
+  ASSERT_EQ(QApplication::focusWidget(), w.tResult);  // where the window opens
+  const std::vector<int> keypad{15, 16, 17, 18, 19, 7, 8, 9, 10, 4, 5, 6, 11, 1, 2, 3, 12, 20, 0, 14, 13};
+  std::vector<QWidget*> expected;
+  for (int index : keypad) expected.push_back(w.Command1[index]);
+  for (QWidget* label : {w.labelToggle, w.labelSave, w.labelExit, w.labelSwitch}) expected.push_back(label);
+  expected.push_back(w.Command1[15]);  // round again, past the displays
+
+  QWidget* at = w.tResult;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    at = focusAfterTab(at);
+    ASSERT_EQ(at, expected[i]) << "Tab " << i + 1 << " reached "
+                               << (at ? at->objectName().toStdString() : std::string("nothing"));
+  }
+  // Shift+Tab walks the same way back.
+  for (std::size_t i = expected.size() - 1; i-- > 0;) {
+    at = focusAfterTab(at, true);
+    ASSERT_EQ(at, expected[i]) << "Shift+Tab back to " << expected[i]->objectName().toStdString() << " reached "
+                               << (at ? at->objectName().toStdString() : std::string("nothing"));
+  }
+  EXPECT_EQ(text(w.tResult), "0");  // moving the focus pressed nothing
+}
+
+TEST(FocusOrder, SpaceAndEnterPressWhatTabReachedAndTypingMakesEnterEqualsAgain) {
+  Harness h;
+  fMain& w = startActive(h);
+  QWidget* at = w.tResult;
+  for (int i = 0; i < 6; ++i) at = focusAfterTab(at);  // AC ^ % -/+ del 7
+  ASSERT_EQ(at, w.Command1[7]);
+  QTest::keyClick(at, Qt::Key_Space);
+  EXPECT_EQ(text(w.tResult), "7");
+  QTest::keyClick(at, Qt::Key_Return);
+  EXPECT_EQ(text(w.tResult), "77");
+  // A typed key ends the navigation: Enter is "=" again.
+  QTest::keyClick(at, Qt::Key_Plus);
+  QTest::keyClick(at, Qt::Key_3);
+  QTest::keyClick(at, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(text(w.tResult), "80");
+
+  // On a label, Space and Enter press it: "S" asks before saving.
+  w.labelSave->setFocus(Qt::TabFocusReason);
+  h.boxes.answers = {MsgResult::No, MsgResult::No};
+  QTest::keyClick(w.labelSave, Qt::Key_Space);
+  QTest::keyClick(w.labelSave, Qt::Key_Return);
+  ASSERT_EQ(h.boxes.shown.size(), 2u);
+  EXPECT_EQ(h.boxes.shown[1].caption, "You sure?");
+  EXPECT_EQ(text(w.tResult), "80");
+}
+
+TEST(FocusOrder, NoFocusFrameShowsUntilTheKeyboardMovesTheFocus) {
+  Harness h;
+  fMain& w = startActive(h);
+  QPushButton* ac = w.Command1[15];
+  const QImage untouched = ac->grab().toImage();
+  ac->setFocus(Qt::MouseFocusReason);  // as a click leaves it
+  EXPECT_EQ(ac->grab().toImage(), untouched) << "a clicked button must look as before";
+  w.labelSwitch->setFocus(Qt::MouseFocusReason);
+  focusAfterTab(w.labelSwitch);  // from the voice switch, Tab comes round to "AC"
+  ASSERT_EQ(QApplication::focusWidget(), ac);
+  EXPECT_NE(ac->grab().toImage(), untouched) << "Tab must show where the focus is";
+  QTest::keyClick(ac, Qt::Key_5);
+  EXPECT_EQ(ac->grab().toImage(), untouched) << "typing hides the frame again";
+
+  // The labels reached by Tab show it too.
+  const QImage plainS = w.labelSave->grab().toImage();
+  w.labelToggle->setFocus(Qt::MouseFocusReason);
+  focusAfterTab(w.labelToggle);
+  ASSERT_EQ(QApplication::focusWidget(), w.labelSave);
+  EXPECT_NE(w.labelSave->grab().toImage(), plainS) << "Tab must show the focus on \"S\"";
+}
+
+// Window commands from the keyboard, in the main window and in a tray.
+TEST(WindowKeys, CtrlTTogglesTheTraysCtrlSAsksToSaveCtrlQExits) {
+  Harness h;
+  fMain& w = startActive(h);
+  w.trayDock().setStepInterval(std::chrono::milliseconds(0));
+  QTest::keyClick(w.Command1[7], Qt::Key_T, Qt::ControlModifier);
+  for (TrayDock::Side side : {TrayDock::Side::Right, TrayDock::Side::Left, TrayDock::Side::Bottom, TrayDock::Side::Top}) {
+    EXPECT_NE(w.trayDock().isOpen(side), 0);
+  }
+  h.boxes.answers = {MsgResult::No};
+  SkinTray* tray = w.trayDock().tray(TrayDock::Side::Left);
+  ASSERT_NE(tray, nullptr);
+  QTest::keyClick(tray->findChild<QLineEdit*>(QStringLiteral("text(0)")), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(h.boxes.shown.size(), 1u);
+  EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
+  EXPECT_EQ(h.settings.writes, 0);
+  EXPECT_EQ(text(w.tResult), "0");
+  QTest::keyClick(w.tResult, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(h.ends, 1);
+}
+
+// Paste and copy through the application's clipboard.
+TEST(Clipboard, CtrlVShiftInsertAndAMiddleClickTypeTheNumber) {
+  Harness h;
+  fMain& w = startActive(h);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("1 234,5"));
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text(w.tResult), "1234.5");
+  QTest::keyClick(w.Command1[3], Qt::Key_Plus);
+  clipboard->setText(QStringLiteral("-0.5"));
+  QTest::keyClick(w.Command1[3], Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(text(w.tResult), "-0.5");
+  EXPECT_EQ(text(w.tval[0]), "1234.5");
+  clipboard->setText(QStringLiteral("2"));
+  QTest::mouseClick(w.tResult, Qt::MiddleButton);
+  EXPECT_EQ(text(w.tResult), "-0.52");
+  QTest::keyClick(w.tResult, Qt::Key_Return);
+  EXPECT_EQ(text(w.tResult), "1233.98");
+}
+
+TEST(Clipboard, ATextThatIsNotOneNumberChangesNothing) {
+  Harness h;
+  fMain& w = startActive(h);
+  QTest::keyClick(w.tResult, Qt::Key_4);
+  QTest::keyClick(w.tResult, Qt::Key_Asterisk);
+  for (const char* refused : {"12abc", "3+4", "", "1,23,4"}) {
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(refused));
+    QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(w.tResult, Qt::MiddleButton);
+    EXPECT_EQ(text(w.tResult), "4") << refused;
+    EXPECT_EQ(text(w.tval[0]), "4") << refused;
+    EXPECT_EQ(text(w.toper), "*") << refused;
+    EXPECT_EQ(text(w.tval[1]), "0") << refused;
+  }
+}
+
+TEST(Clipboard, CtrlCWithNothingSelectedCopiesTheResultAndASelectionIsCopiedAsIs) {
+  Harness h;
+  fMain& w = startActive(h);
+  for (Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_Period, Qt::Key_7}) QTest::keyClick(w.tResult, key);
+  QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+  w.Command1[5]->setFocus();
+  QTest::keyClick(w.Command1[5], Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12.7"));
+  w.tResult->setFocus();
+  w.tResult->setSelection(0, 2);
+  QTest::keyClick(w.tResult, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+}
+
+// What assistive technology sees and can do.
+struct AccessibleCase {
+  const char* objectName;
+  const char* name;
+};
+
+class AccessibleControls : public testing::TestWithParam<AccessibleCase> {};
+
+TEST_P(AccessibleControls, AreButtonsWithAPressActionAndANamePeopleUnderstand) {
+  Harness h;
+  fMain& w = h.start();
+  auto* control = w.findChild<QWidget*>(QLatin1String(GetParam().objectName));
+  ASSERT_NE(control, nullptr);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(GetParam().name));
+  EXPECT_EQ(face->role(), QAccessible::Button);
+  ASSERT_NE(face->actionInterface(), nullptr);
+  EXPECT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AccessibleControls,
+    testing::Values(AccessibleCase{"Command1(11)", "minus"}, AccessibleCase{"Command1(12)", "times"},
+                    AccessibleCase{"Command1(13)", "divided by"}, AccessibleCase{"Command1(16)", "to the power of"},
+                    AccessibleCase{"Command1(18)", "change sign"}, AccessibleCase{"Command1(19)", "delete last digit"},
+                    AccessibleCase{"Command1(15)", "all clear"}, AccessibleCase{"Command1(20)", "decimal point"},
+                    AccessibleCase{"Command1(7)", "7"}, AccessibleCase{"labelToggle", "toggle trays"},
+                    AccessibleCase{"labelSave", "save colours"}, AccessibleCase{"labelExit", "exit"},
+                    AccessibleCase{"labelSwitch", "Stop Voice Recognition"},
+                    AccessibleCase{"cmdOut(0)", "slide out the right tray"},
+                    AccessibleCase{"cmdLIn(0)", "slide in the left tray"},
+                    AccessibleCase{"cmdBOut(1)", "slide out the bottom tray"},
+                    AccessibleCase{"cmdTIn(0)", "slide in the top tray"}),
+    [](const testing::TestParamInfo<AccessibleCase>& row) {
+      std::string name = row.param.objectName;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(Accessibility, EveryControlOfTheWindowHasANameThatIsNotAnInternalOne) {
+  Harness h;
+  fMain& w = h.start();
+  const QList<QWidget*> controls = w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GT(controls.size(), 50);
+  for (QWidget* control : controls) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(face, nullptr);
+    const QString name = face->text(QAccessible::Name);
+    const std::string id = control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
+    EXPECT_FALSE(name.isEmpty()) << id;
+    for (const char* internal : {"cmd", "Command1", "label", "Label1", "Shape", "Image2", "tval", "toper"}) {
+      EXPECT_FALSE(name.startsWith(QLatin1String(internal))) << id << " is called " << name.toStdString();
+    }
+  }
+}
+
+TEST(Accessibility, ThePressActionDoesWhatAClickDoes) {
+  Harness h;
+  fMain& w = h.start();
+  w.trayDock().setStepInterval(std::chrono::milliseconds(0));
+  const auto press = [](QWidget* control) {
+    QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  };
+  press(w.Command1[9]);  // a push button's press animates the click first
+  EXPECT_TRUE(QTest::qWaitFor([&] { return text(w.tResult) == "9"; }, 2000)) << text(w.tResult);
+  press(w.arrows[Arrow::LOut][0]);
+  EXPECT_NE(w.trayDock().isOpen(TrayDock::Side::Left), 0);
+  press(w.arrows[Arrow::LIn][0]);
+  EXPECT_EQ(w.trayDock().isOpen(TrayDock::Side::Left), 0);
+  press(w.labelToggle);
+  EXPECT_NE(w.trayDock().isOpen(TrayDock::Side::Top), 0);
+  h.boxes.answers = {MsgResult::No};
+  press(w.labelSave);
+  ASSERT_EQ(h.boxes.shown.size(), 1u);
+  EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
+  press(w.labelSwitch);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.labelSwitch)->text(QAccessible::Name),
+            QStringLiteral("Start Voice Recognition"));
+  press(w.labelExit);
+  EXPECT_EQ(h.ends, 1);
+}
+
+TEST(Accessibility, TrayRowsAreNamedByTheColourComponentTheyEdit) {
+  Harness h;
+  fMain& w = h.start();
+  w.trayDock().setStepInterval(std::chrono::milliseconds(0));
+  w.trayDock().slideOutLeft();
+  SkinTray* tray = w.trayDock().tray(TrayDock::Side::Left);
+  ASSERT_NE(tray, nullptr);
+  const char* const components[] = {"red", "green", "blue"};
+  for (int row = 0; row < 3; ++row) {
+    auto* slider = tray->findChild<QWidget*>(QStringLiteral("slider(%1)").arg(row));
+    auto* box = tray->findChild<QWidget*>(QStringLiteral("text(%1)").arg(row));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Name), QLatin1String(components[row]));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name),
+              QStringLiteral("%1 value").arg(QLatin1String(components[row])));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Description),
+              QStringLiteral("Adjust Middle Left Skin:"));
+  }
+}
+
+// The real message boxes.
+TEST(QtMessageBoxes, ShowTheirTextAsTypedAboveTheWindowThatOpenedThem) {
+  Harness h;
+  fMain& w = startActive(h);
+  QtMessageBox boxes;
+  QString shownText;
+  Qt::TextFormat format = Qt::AutoText;
+  QWidget* owner = nullptr;
+  bool onTop = false;
+  bool modal = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label != nullptr) {
+      shownText = label->text();
+      format = label->textFormat();
+    }
+    owner = box->parentWidget();
+    onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    modal = box->windowModality() == Qt::ApplicationModal;
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(boxes.show("empty <P> & <b>bold</b>", MsgButtons::YesNo, MsgIcon::None, "Orvim"), MsgResult::No);
+  EXPECT_EQ(shownText, QStringLiteral("empty <P> & <b>bold</b>"));
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(owner, &w);
+  EXPECT_TRUE(onTop);
+  EXPECT_TRUE(modal);
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,59 @@
+#include "platform/PressableAccessible.h"
+
+#include <QAccessibleWidget>
+#include <QVariant>
+#include <QWidget>
+
+namespace orvim {
+
+namespace {
+
+constexpr const char* kPressableProperty = "orvimPressable";
+
+class PressableAccessible : public QAccessibleWidget {
+public:
+  explicit PressableAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+
+  // A label without a name of its own is called by its text, which changes
+  // with what it does ("Stop Voice Recognition", "Start Voice Recognition").
+  QString text(QAccessible::Text t) const override {
+    QString value = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && value.isEmpty()) value = widget()->property("text").toString();
+    return value;
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& actionName) override {
+    if (actionName == pressAction()) {
+      QMetaObject::invokeMethod(widget(), "press");
+      return;
+    }
+    QAccessibleWidget::doAction(actionName);
+  }
+
+  QStringList keyBindingsForAction(const QString& actionName) const override {
+    if (actionName == pressAction() && widget()->focusPolicy() != Qt::NoFocus) return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(actionName);
+  }
+};
+
+QAccessibleInterface* pressableFactory(const QString&, QObject* object) {
+  if (object == nullptr || !object->isWidgetType() || !object->property(kPressableProperty).toBool()) return nullptr;
+  return new PressableAccessible(static_cast<QWidget*>(object));
+}
+
+}  // namespace
+
+void makeAccessiblePressable(QObject* widget) {
+  static const bool installed = [] {
+    QAccessible::installFactory(pressableFactory);
+    return true;
+  }();
+  (void)installed;
+  widget->setProperty(kPressableProperty, true);
+}
+
+}  // namespace orvim
