@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -56,6 +58,17 @@ private:
   int m_readsLeft;
 };
 
+// What voice input reports after its calls have returned.
+struct LateFailures {
+  explicit LateFailures(VoiceInput& voice) {
+    QObject::connect(&voice, &VoiceInput::startUpFailed, [this](const OrvimError& e) { startUp.push_back(e); });
+    QObject::connect(&voice, &VoiceInput::switchCaptionChanged,
+                     [this](const std::string& caption) { captions.push_back(caption); });
+  }
+  std::vector<OrvimError> startUp;
+  std::vector<std::string> captions;
+};
+
 const char* kSwitchFailure =
     "Failed to activate the grammar. It is possible that your audio device is used by other application.";
 
@@ -97,22 +110,30 @@ TEST_F(VoiceInputTest, MissingGrammarIsReportedAndTheSwitchDoesNothing) {
   EXPECT_EQ(okBoxTexts(messages).size(), 1u);
 }
 
+// The microphone is opened in the background: its failure reaches the UI
+// thread afterwards, as the start-up report's error at start-up and as the
+// switch's message (with the caption put back) after a click.
 TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
   *opens = false;
   VoiceInput voice(messages, fakeDevice());
-  try {
-    voice.startUp(dirPath());
-    FAIL() << "started";
-  } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(SpeechErrorNumber::AudioDeviceUnavailable));
-  }
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
+  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioDeviceUnavailable));
+  EXPECT_TRUE(okBoxTexts(messages).empty());
   // The grammar itself loaded: pausing works, listening again cannot.
   ASSERT_TRUE(voice.grammarLoaded());
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
-  EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStartVoiceCaption);
+  EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.captions.empty(); }, 5000));
+  EXPECT_EQ(late.captions, std::vector<std::string>{kStartVoiceCaption});
   EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
   *opens = true;
   EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+  QTest::qWait(500);
+  EXPECT_EQ(late.captions.size(), 1u);
+  EXPECT_EQ(late.startUp.size(), 1u);
+  EXPECT_EQ(okBoxTexts(messages).size(), 1u);
 }
 
 TEST_F(VoiceInputTest, DeviceFailingWhileListeningIsReportedAtTheNextSwitch) {
