@@ -183,6 +183,7 @@ void RecoContext::workerLoop() {
       continue;
     }
     if (!m_sourceOpen) {
+      const unsigned generation = m_generation;
       lock.unlock();
       std::optional<OrvimError> failure;
       try {
@@ -194,9 +195,9 @@ void RecoContext::workerLoop() {
       if (!failure) {
         m_sourceOpen = true;
         m_sourceEnded = false;
-      } else if (m_listening) {
-        // Reported only while still wanted: a stop during the open gave
-        // it up on purpose.
+      } else if (m_listening && m_generation == generation) {
+        // Reported only while still wanted: a stop during the open gave it
+        // up on purpose (and a start after that stop tries again).
         m_listening = false;
         ++m_generation;
         report(&RecoContext::deviceOpenFailed, *failure);
