@@ -94,6 +94,8 @@ const Damage kDamages[] = {
     {"BinaryNoiseDictionary", "noisedict", [](const std::string&) { return randomBytes(200, 5); }},
 };
 
+void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
+
 class DamagedModel : public ModelFolder, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedModel, FailsTheCheckAndIsPassedOverForDebiansModel) {

@@ -208,6 +208,8 @@ struct Injected {
   const char* text;  // in the report's error text
 };
 
+void PrintTo(const Injected& injected, std::ostream* os) { *os << injected.name; }
+
 class WorkerFailure : public VoiceInputTest, public ::testing::WithParamInterface<Injected> {};
 
 // Whatever is raised on the worker ends up as the start-up report, not as
