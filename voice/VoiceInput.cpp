@@ -33,7 +33,8 @@ void VoiceInput::startUp(const std::string& programDir) {
   connect(m_context.get(), &RecoContext::Recognition, this,
           [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
   connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
-  connect(m_context.get(), &RecoContext::engineFailed, this, [this](const OrvimError& error) { emit startUpFailed(error); });
+  connect(m_context.get(), &RecoContext::engineFailed, this,
+          [this](const OrvimError& error) { emit startUpFailed(error); });
   connect(m_context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
   m_grammar = &m_context->CreateGrammar(1);
   LoadGrammar();

@@ -79,13 +79,14 @@ std::string readHead(const std::filesystem::path& file) {
 // Little-endian (or swapped) 32-bit words of a header.
 class WordReader {
 public:
-  WordReader(const std::string& bytes, std::size_t pos, bool swapped) : m_bytes(bytes), m_pos(pos), m_swapped(swapped) {}
+  WordReader(const std::string& bytes, std::size_t pos, bool swapped)
+      : m_bytes(bytes), m_pos(pos), m_swapped(swapped) {}
   std::optional<std::uint32_t> next() {
     if (m_pos + 4 > m_bytes.size()) return std::nullopt;
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-      const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(m_bytes[m_pos + static_cast<std::size_t>(i)]));
-      v |= byte << (m_swapped ? 8 * (3 - i) : 8 * i);
+      const auto byte = static_cast<unsigned char>(m_bytes[m_pos + static_cast<std::size_t>(i)]);
+      v |= static_cast<std::uint32_t>(byte) << (m_swapped ? 8 * (3 - i) : 8 * i);
     }
     m_pos += 4;
     return v;
@@ -148,7 +149,8 @@ std::optional<std::string> s3Problem(const std::string& head, std::uintmax_t siz
 // with: after the prefix (a 32-bit length) the text itself.
 bool beginsWithDescription(const std::string& head, std::size_t at) {
   constexpr std::string_view kBegin = "BEGIN FILE FORMAT DESCRIPTION";
-  return head.compare(at, kBegin.size(), kBegin) == 0 && head.find("END FILE FORMAT DESCRIPTION", at) != std::string::npos;
+  return head.compare(at, kBegin.size(), kBegin) == 0 &&
+         head.find("END FILE FORMAT DESCRIPTION", at) != std::string::npos;
 }
 
 std::optional<std::string> modelFileProblem(const std::filesystem::path& file, ModelFile::Kind kind) {
@@ -381,17 +383,6 @@ SpeechModelPaths SpeechModelPaths::forProgram(const std::string& programDir,
   return paths;
 }
 
-bool SpeechModelPaths::isModelDir(const std::string& dir) {
-  SpeechModelPaths paths = debianDefault();
-  paths.acousticModelDir = dir;
-  try {
-    paths.checkAcousticModel();
-    return true;
-  } catch (const OrvimError&) {
-    return false;
-  }
-}
-
 void SpeechModelPaths::checkAcousticModel() const {
   namespace fs = std::filesystem;
   const auto missing = [this](const std::string& file) {
@@ -404,9 +395,10 @@ void SpeechModelPaths::checkAcousticModel() const {
   };
   for (const ModelFile& file : kModelFiles) {
     if (present(file.name)) {
-      if (const std::optional<std::string> problem = modelFileProblem(fs::path(acousticModelDir) / file.name, file.kind)) {
-        throw OrvimError(toInt(SpeechErrorNumber::ModelDamaged), "The speech model is damaged: " + acousticModelDir +
-                                                                     "/" + file.name + " " + *problem);
+      const std::optional<std::string> problem = modelFileProblem(fs::path(acousticModelDir) / file.name, file.kind);
+      if (problem) {
+        throw OrvimError(toInt(SpeechErrorNumber::ModelDamaged),
+                         "The speech model is damaged: " + acousticModelDir + "/" + file.name + " " + *problem);
       }
     } else if (file.need == ModelFile::Need::Required) {
       missing(file.name);

@@ -42,8 +42,6 @@ struct SpeechModelPaths {
   // wrong with it is put into *shippedModelProblem when given.
   static SpeechModelPaths forProgram(const std::string& programDir,
                                      std::optional<OrvimError>* shippedModelProblem = nullptr);
-  // Whether dir holds the files the decoder needs, all passing the check.
-  static bool isModelDir(const std::string& dir);
   // Raises OrvimError unless the acoustic model folder holds the files the
   // decoder needs (ModelMissing) and each has a sound header and the size
   // its header gives (ModelDamaged). The decoder's own loaders end the

@@ -74,7 +74,8 @@ private:
 // What voice input reports after its calls have returned.
 struct LateFailures {
   explicit LateFailures(VoiceInput& voice) {
-    QObject::connect(&voice, &VoiceInput::startUpFailed, [this](const OrvimError& e) { startUp.push_back(e); });
+    QObject::connect(&voice, &VoiceInput::startUpFailed,
+                     [this](const OrvimError& error) { startUp.push_back(error); });
     QObject::connect(&voice, &VoiceInput::switchCaptionChanged,
                      [this](const std::string& caption) { captions.push_back(caption); });
   }
