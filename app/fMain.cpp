@@ -231,6 +231,12 @@ void fMain::createControls() {
   });
   connect(&m_voice, &VoiceInput::recognized, this, [this](const std::string& phraseText) { RC_Recognition(phraseText, *this); });
   connect(&m_voice, &VoiceInput::falseRecognition, this, [] { RC_FalseRecognition(); });
+  // Start-up failures that voice input finds after its start-up steps
+  // returned (the microphone is opened, and the recogniser set up, in the
+  // background).
+  connect(&m_voice, &VoiceInput::startUpFailed, this, &fMain::startupErrorReport);
+  connect(&m_voice, &VoiceInput::switchCaptionChanged, this,
+          [this](const std::string& caption) { labelSwitch->setCaption(QString::fromStdString(caption)); });
   connect(labelSave, &Label::clicked, this, &fMain::saveColors);
 }
 

@@ -19,17 +19,40 @@ VoiceInput::VoiceInput(MessageBoxService& messages, VoiceInputSettings settings,
 
 VoiceInput::~VoiceInput() = default;
 
+namespace {
+const char* const kSwitchFailure =
+    "Failed to activate the grammar. It is possible that your audio device is used by other application.";
+}  // namespace
+
 void VoiceInput::startUp(const std::string& programDir) {
   m_programDir = programDir;
-  const SpeechModelPaths model = m_settings.model ? *m_settings.model : SpeechModelPaths::forProgram(programDir);
+  std::optional<OrvimError> shippedModelProblem;
+  const SpeechModelPaths model =
+      m_settings.model ? *m_settings.model : SpeechModelPaths::forProgram(programDir, &shippedModelProblem);
   m_context = std::make_unique<RecoContext>(model, m_settings.microphone());
   connect(m_context.get(), &RecoContext::Recognition, this,
           [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
   connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
+  connect(m_context.get(), &RecoContext::engineFailed, this,
+          [this](const OrvimError& error) { emit startUpFailed(error); });
+  connect(m_context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
   m_grammar = &m_context->CreateGrammar(1);
   LoadGrammar();
   // Runs even when the grammar failed to load.
+  m_lastListenRequest = ListenRequest::StartUp;
   m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
+  // Voice input works with Debian's model; the user still learns that the
+  // program's own is damaged, and why.
+  if (shippedModelProblem) emit startUpFailed(*shippedModelProblem);
+}
+
+void VoiceInput::listeningFailed(const OrvimError& error) {
+  if (m_lastListenRequest == ListenRequest::StartUp) {
+    emit startUpFailed(error);
+    return;
+  }
+  m_messages.show(kSwitchFailure, MsgButtons::Ok, MsgIcon::None);
+  emit switchCaptionChanged(kStartVoiceCaption);
 }
 
 void VoiceInput::LoadGrammar() {
@@ -47,15 +70,14 @@ std::string VoiceInput::labelSwitchClick(const std::string& caption) {
   if (!m_grammarLoaded) return caption;
   try {
     if (caption.compare(0, 5, "Start") == 0) {
+      m_lastListenRequest = ListenRequest::Switch;
       m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
       return kStopVoiceCaption;
     }
     m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSInactive);
     return kStartVoiceCaption;
   } catch (const OrvimError&) {
-    m_messages.show(
-        "Failed to activate the grammar. It is possible that your audio device is used by other application.",
-        MsgButtons::Ok, MsgIcon::None);
+    m_messages.show(kSwitchFailure, MsgButtons::Ok, MsgIcon::None);
     return caption;
   }
 }

@@ -47,7 +47,10 @@ public:
   // Creates the recognition context and grammar 1, runs LoadGrammar and
   // switches rule 0 on. Raises OrvimError for everything but a failed
   // grammar load, which LoadGrammar reports itself; the caller shows the
-  // start-up report.
+  // start-up report. What can only fail later, on the recogniser's worker
+  // (opening the microphone, setting up the decoder), comes as startUpFailed;
+  // so does a damaged model folder beside the program, which is passed over
+  // for Debian's model.
   void startUp(const std::string& programDir);
   // Loads programDir/g.xml; on failure GrammarLoaded becomes false and the
   // user is told "Grammar fails to be loaded: " and the error's text.
@@ -56,7 +59,9 @@ public:
 
   // The Click event of labelSwitch: switches listening off or on and returns
   // the new caption; unchanged when no grammar is loaded or switching failed
-  // (the user is told).
+  // (the user is told). The microphone is opened in the background: when
+  // that fails the user is told then, and switchCaptionChanged puts the
+  // caption back.
   std::string labelSwitchClick(const std::string& caption);
 
   RecoContext* context() const { return m_context.get(); }
@@ -65,14 +70,25 @@ signals:
   // The phrase text of a Recognition event (display texts applied).
   void recognized(const std::string& phraseText);
   void falseRecognition();
+  // A start-up failure found after startUp returned, for the start-up
+  // report.
+  void startUpFailed(const orvim::OrvimError& error);
+  // The caption labelSwitch must show after all (a switch that failed late).
+  void switchCaptionChanged(const std::string& caption);
 
 private:
+  // Who asked for listening last: a failure to open the microphone is
+  // reported as that step's failure.
+  enum class ListenRequest { StartUp, Switch };
+  void listeningFailed(const OrvimError& error);
+
   MessageBoxService& m_messages;
   VoiceInputSettings m_settings;
   std::string m_programDir;
   std::unique_ptr<RecoContext> m_context;
   RecoGrammar* m_grammar = nullptr;
   bool m_grammarLoaded = false;
+  ListenRequest m_lastListenRequest = ListenRequest::StartUp;
 };
 
 }  // namespace orvim

@@ -20,6 +20,10 @@ public:
   virtual std::size_t read(std::int16_t* buffer, std::size_t maxSamples) = 0;
   // Releases the device or file; harmless when not open.
   virtual void close() = 0;
+  // May be called from another thread while open() runs there: makes that
+  // open() give up at once (raising OrvimError). For sources whose open can
+  // wait on something outside the program; a no-op elsewhere.
+  virtual void interrupt() {}
 };
 
 }  // namespace orvim

@@ -4,10 +4,37 @@
 
 #include <malloc.h>
 
+#include <exception>
+#include <new>
+
 #include "platform/speech/RecognitionPipeline.h"
+#include "platform/speech/SpeechErrors.h"
 #include "platform/speech/StreamingRecognizer.h"
 
 namespace orvim {
+
+namespace {
+
+// The error to report for whatever was raised: the program's own errors as
+// they are, anything else under the given number with the given prefix.
+OrvimError asOrvimError(const std::exception_ptr& raised, SpeechErrorNumber number, const std::string& prefix) {
+  try {
+    std::rethrow_exception(raised);
+  } catch (const OrvimError& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return OrvimError(ErrorNumber::OutOfMemory);
+  } catch (const std::exception& error) {
+    return OrvimError(toInt(number), prefix + error.what());
+  } catch (...) {
+    return OrvimError(toInt(number), prefix + "an unknown error");
+  }
+}
+
+const char* const kEngineFailure = "The speech recogniser failed: ";
+const char* const kOpenFailure = "No audio capture device could be opened: ";
+
+}  // namespace
 
 RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio, RejectionRule rule,
                          EndpointerSettings endpointer, QObject* parent)
@@ -26,6 +53,8 @@ RecoContext::~RecoContext() {
     m_stop = true;
   }
   m_wake.notify_all();
+  // An open still waiting for the sound server would hold the join up.
+  m_audio->interrupt();
   m_worker.join();
   if (m_sourceOpen) m_audio->close();
 }
@@ -49,13 +78,8 @@ void RecoContext::startListening() {
     std::lock_guard lock(m_mutex);
     if (m_engineError) throw *m_engineError;
     m_deviceError.reset();
-    if (!m_sourceOpen) {
-      // Opened here, on the caller's thread, so that a missing device is
-      // reported to whoever asked to listen. The worker only reads it.
-      m_audio->open();
-      m_sourceOpen = true;
-      m_sourceEnded = false;
-    }
+    // The worker opens the source: opening can wait on a sound server for
+    // seconds, and the caller is the user-interface thread.
     m_listening = true;
   }
   m_wake.notify_all();
@@ -73,6 +97,7 @@ void RecoContext::stopListening() {
     ++m_generation;
   }
   m_wake.notify_all();
+  m_audio->interrupt();
 }
 
 bool RecoContext::waitUntilReady(std::chrono::milliseconds timeout) {
@@ -80,13 +105,35 @@ bool RecoContext::waitUntilReady(std::chrono::milliseconds timeout) {
   return m_wake.wait_for(lock, timeout, [this] { return !m_busyLoading; });
 }
 
+void RecoContext::report(void (RecoContext::*signal)(const OrvimError&), const OrvimError& error) {
+  QMetaObject::invokeMethod(
+      this, [this, signal, error] { emit(this->*signal)(error); }, Qt::QueuedConnection);
+}
+
+// Nothing raised on the worker may end the process: what escapes the loop's
+// own handling stops voice input with a report.
 void RecoContext::workerMain() {
+  try {
+    workerLoop();
+  } catch (...) {
+    const OrvimError error = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
+    std::lock_guard lock(m_mutex);
+    m_engineError = error;
+    m_busyLoading = false;
+    m_wake.notify_all();
+    report(&RecoContext::engineFailed, error);
+  }
+}
+
+void RecoContext::workerLoop() {
   std::unique_ptr<RecognitionEngine> engine;
   try {
     engine = std::make_unique<RecognitionEngine>(m_model);
-  } catch (const OrvimError& error) {
+  } catch (...) {
+    const OrvimError error = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
     std::lock_guard lock(m_mutex);
     m_engineError = error;
+    report(&RecoContext::engineFailed, error);
   }
   // Worker-only. The streaming recogniser decodes on a thread of its own, so
   // that reading the device never waits for a decoding.
@@ -98,7 +145,7 @@ void RecoContext::workerMain() {
   if (!m_pendingGrammar) m_busyLoading = false;
   m_wake.notify_all();
   while (true) {
-    m_wake.wait(lock, [this] { return m_stop || m_pendingGrammar || m_sourceOpen; });
+    m_wake.wait(lock, [this] { return m_stop || m_pendingGrammar || m_sourceOpen || m_listening; });
     if (m_stop) break;
     if (m_pendingGrammar) {
       auto grammar = std::move(m_pendingGrammar);
@@ -115,12 +162,16 @@ void RecoContext::workerMain() {
           pipeline = std::make_unique<RecognitionPipeline>(*engine, grammar, m_rule, m_endpointer);
           stream = std::make_unique<StreamingRecognizer>(
               *pipeline, [this](const UtteranceOutcome& outcome) { deliver(outcome, currentGeneration()); });
-        } catch (const OrvimError& error) {
-          failure = error;
+        } catch (...) {
+          failure = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
+          pipeline.reset();
         }
       }
       lock.lock();
-      if (failure) m_engineError = failure;
+      if (failure) {
+        m_engineError = failure;
+        report(&RecoContext::engineFailed, *failure);
+      }
       m_busyLoading = m_pendingGrammar != nullptr;
       m_wake.notify_all();
       continue;
@@ -129,6 +180,28 @@ void RecoContext::workerMain() {
       m_audio->close();
       m_sourceOpen = false;
       if (stream) stream->reset();
+      continue;
+    }
+    if (!m_sourceOpen) {
+      const unsigned generation = m_generation;
+      lock.unlock();
+      std::optional<OrvimError> failure;
+      try {
+        m_audio->open();
+      } catch (...) {
+        failure = asOrvimError(std::current_exception(), SpeechErrorNumber::AudioDeviceUnavailable, kOpenFailure);
+      }
+      lock.lock();
+      if (!failure) {
+        m_sourceOpen = true;
+        m_sourceEnded = false;
+      } else if (m_listening && m_generation == generation) {
+        // Reported only while still wanted: a stop during the open gave it
+        // up on purpose (and a start after that stop tries again).
+        m_listening = false;
+        ++m_generation;
+        report(&RecoContext::deviceOpenFailed, *failure);
+      }
       continue;
     }
     if (!pipeline || m_sourceEnded) {
@@ -154,6 +227,20 @@ void RecoContext::workerMain() {
       m_sourceOpen = false;
       m_deviceError = error;
       stream->reset();
+    } catch (...) {
+      // Anything else (memory, most likely) stops voice input for good.
+      const OrvimError error = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
+      // Before the lock: the decoding thread being joined may be waiting
+      // for it to deliver a result.
+      stream.reset();
+      pipeline.reset();
+      lock.lock();
+      m_audio->close();
+      m_sourceOpen = false;
+      m_listening = false;
+      ++m_generation;
+      m_engineError = error;
+      report(&RecoContext::engineFailed, error);
     }
   }
 }

@@ -31,9 +31,9 @@ class RecoContext : public QObject {
   Q_OBJECT
 
 public:
-  // Checks that the model is installed (OrvimError ModelMissing if not) and
-  // starts the worker, which loads the decoder in the background. The audio
-  // source is opened only when listening starts.
+  // Checks the model (OrvimError ModelMissing or ModelDamaged) and starts
+  // the worker, which loads the decoder in the background. The audio source
+  // is opened by the worker when listening starts.
   RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio,
               RejectionRule rule = RejectionRule::fitted(), EndpointerSettings endpointer = {},
               QObject* parent = nullptr);
@@ -46,7 +46,12 @@ public:
 
   // Used by RecoGrammar.
   void installGrammar(std::shared_ptr<const CommandGrammar> grammar);
+  // Asks the worker to open the audio source and listen; returns at once.
+  // An open that fails is reported through deviceOpenFailed. Raises
+  // OrvimError when the recogniser could not be set up.
   void startListening();
+  // Stops listening (an open still under way is given up). Raises the
+  // OrvimError of an audio source that failed while listening.
   void stopListening();
 
   // True once the worker has loaded the decoder and the last grammar given
@@ -56,9 +61,19 @@ public:
 signals:
   void Recognition(const orvim::RecoResult& result);
   void FalseRecognition();
+  // Emitted on the context's thread. The audio source asked for by
+  // startListening could not be opened; listening is off again.
+  void deviceOpenFailed(const orvim::OrvimError& error);
+  // The worker could not set up or run the recogniser: the decoder or the
+  // grammar failed, or anything at all was raised on the worker (out of
+  // memory included). Voice input stays off.
+  void engineFailed(const orvim::OrvimError& error);
 
 private:
   void workerMain();
+  void workerLoop();
+  // Hands a failure to the context's thread as one of the signals above.
+  void report(void (RecoContext::*signal)(const OrvimError&), const OrvimError& error);
   void deliver(const UtteranceOutcome& outcome, unsigned generation);
   unsigned currentGeneration();
 

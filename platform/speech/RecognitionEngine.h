@@ -16,9 +16,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
 
 struct ps_decoder_s;
@@ -35,11 +37,17 @@ struct SpeechModelPaths {
   static SpeechModelPaths debianDefault();
   // The acoustic model shipped in the model folder of programDir (adapted to
   // the command grammar's words, Debian's dictionary still applies) when it
-  // is there, otherwise Debian's.
-  static SpeechModelPaths forProgram(const std::string& programDir);
-  // Whether dir holds the files the decoder needs.
-  static bool isModelDir(const std::string& dir);
-  // Raises OrvimError (ModelMissing) unless the files the decoder needs exist.
+  // is there and passes checkAcousticModel, otherwise Debian's. A model
+  // folder that is there but fails the check is passed over, and what is
+  // wrong with it is put into *shippedModelProblem when given.
+  static SpeechModelPaths forProgram(const std::string& programDir,
+                                     std::optional<OrvimError>* shippedModelProblem = nullptr);
+  // Raises OrvimError unless the acoustic model folder holds the files the
+  // decoder needs (ModelMissing) and each has a sound header and the size
+  // its header gives (ModelDamaged). The decoder's own loaders end the
+  // process on a file they cannot parse; this keeps them from seeing one.
+  void checkAcousticModel() const;
+  // checkAcousticModel, and the dictionary is there.
   void check() const;
 };
 

@@ -7,6 +7,7 @@ namespace orvim {
 enum class SpeechErrorNumber : int {
   ModelMissing = 3001,         // the acoustic model or its dictionary is not installed
   EngineFailed = 3002,         // the recogniser could not be started or fed
+  ModelDamaged = 3003,         // a file of the acoustic model fails its check
   GrammarMalformed = 3010,     // the grammar file is not well-formed XML
   GrammarUnknownElement = 3011,
   GrammarUnknownAttribute = 3012,

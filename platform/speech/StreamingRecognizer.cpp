@@ -105,10 +105,10 @@ void StreamingRecognizer::decodeLoop() {
     lock.unlock();
     try {
       m_sink(m_pipeline.decodeSegment(segment));
-    } catch (const std::exception&) {
+    } catch (...) {
       // The decoder refused this one utterance (it raises only for a broken
-      // search, which setGrammar has already checked): it goes unheard, and
-      // listening goes on with the next.
+      // search, which setGrammar has already checked, or when memory runs
+      // out): it goes unheard, and listening goes on with the next.
       lock.lock();
       ++m_dropped;
       lock.unlock();

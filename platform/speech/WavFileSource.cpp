@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/core/OrvimError.h"
@@ -16,6 +16,10 @@ namespace {
 // Reads stay this short so that the consumer sees the stream in the
 // same small steps as from a capture device.
 constexpr std::size_t kChunkSamples = AudioSource::kSampleRate / 50;
+
+// The longest file taken: an hour of 16 kHz 16-bit mono (115.2 MB) and room
+// for its header. Test clips and room sessions last seconds to minutes.
+constexpr std::uintmax_t kMaximumFileBytes = 3600ULL * AudioSource::kSampleRate * 2 + 65536;
 
 [[noreturn]] void invalid(const std::string& path, const std::string& what) {
   throw OrvimError(toInt(SpeechErrorNumber::AudioFileInvalid),
@@ -36,10 +40,29 @@ WavFileSource::WavFileSource(std::string path, WavPacing pacing)
     : m_path(std::move(path)), m_pacing(pacing) {}
 
 std::vector<std::int16_t> WavFileSource::readAll(const std::string& path) {
+  namespace fs = std::filesystem;
+  // Only a regular file of bounded size is read: a folder cannot be read at
+  // all, a FIFO would block the reader until some writer appears, and a
+  // device such as /dev/zero never ends.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) {
+    throw OrvimError(static_cast<int>(ErrorNumber::FileNotFound), "File not found: " + path);
+  }
+  if (fs::is_directory(status)) invalid(path, "it is a folder");
+  if (!fs::is_regular_file(status)) invalid(path, "it is not a regular file");
+  const std::uintmax_t fileSize = fs::file_size(path, ec);
+  if (ec) invalid(path, "its size cannot be read");
+  if (fileSize > kMaximumFileBytes) invalid(path, "it is longer than an hour of audio");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw OrvimError(static_cast<int>(ErrorNumber::FileNotFound), "File not found: " + path);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
+  // At most one byte more than the size taken: a file that grows meanwhile
+  // cannot make the read unbounded, and one grown past the bound is refused.
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(fileSize) + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) invalid(path, "it cannot be read");
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > kMaximumFileBytes) invalid(path, "it is longer than an hour of audio");
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
     invalid(path, "not a RIFF/WAVE file");

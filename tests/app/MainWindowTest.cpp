@@ -216,6 +216,39 @@ TEST(StartUp, WithoutTheSpeechModelTheReportComesOnceAndEverythingButVoiceWorks)
   EXPECT_EQ(w.retainedImage().pixel(0, 0), 0xFF969696u);  // the skin was painted
 }
 
+// A capture device that is never there.
+class MissingMicrophone : public AudioSource {
+public:
+  void open() override { throw OrvimError(3020, "No audio capture device could be opened: none is there"); }
+  std::size_t read(std::int16_t*, std::size_t) override { return 0; }
+  void close() override {}
+};
+
+// The microphone is opened in the background, after the window is up: its
+// failure still gets the start-up report, and a later click on "Start Voice
+// Recognition" the switch's message with the caption put back.
+TEST(StartUp, AMicrophoneThatCannotBeOpenedIsReportedOverTheOpenWindow) {
+  Harness h;
+  h.voice.microphone = [] { return std::make_unique<MissingMicrophone>(); };
+  fMain& w = h.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !h.boxes.shown.empty(); }, 15000));
+  EXPECT_EQ(h.boxes.shown[0].text, "Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: "
+                                   "No audio capture device could be opened: none is there");
+  EXPECT_EQ(h.boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_TRUE(w.GrammarLoaded());
+  QTest::mouseClick(w.labelSwitch, Qt::LeftButton);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
+  QTest::mouseClick(w.labelSwitch, Qt::LeftButton);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return h.boxes.shown.size() == 2; }, 5000));
+  EXPECT_EQ(h.boxes.shown[1].text,
+            "Failed to activate the grammar. It is possible that your audio device is used by other application.");
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
+  QTest::mouseClick(w.Command1[7], Qt::LeftButton);
+  EXPECT_EQ(text(w.tResult), "7");
+}
+
 TEST(VoiceSwitch, StopsAndRestartsListening) {
   Harness h;
   fMain& w = h.start();

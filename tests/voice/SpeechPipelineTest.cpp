@@ -274,7 +274,7 @@ TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
   // No model folder, then an incomplete one: Debian's model.
   EXPECT_EQ(SpeechModelPaths::forProgram(dir).acousticModelDir, debian.acousticModelDir);
   std::filesystem::create_directory(dir + "/model");
-  for (const char* file : {"mdef", "means", "variances", "transition_matrices"}) {
+  for (const char* file : {"mdef", "means", "variances", "transition_matrices", "sendump"}) {
     std::filesystem::copy_file(debian.acousticModelDir + "/" + file, dir + "/model/" + file);
   }
   EXPECT_EQ(SpeechModelPaths::forProgram(dir).acousticModelDir, debian.acousticModelDir);

@@ -7,15 +7,30 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ios>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/core/OrvimError.h"
+#include "platform/speech/PulseAudioSource.h"
+#include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
@@ -54,6 +69,18 @@ public:
 private:
   std::shared_ptr<std::atomic<bool>> m_opens;
   int m_readsLeft;
+};
+
+// What voice input reports after its calls have returned.
+struct LateFailures {
+  explicit LateFailures(VoiceInput& voice) {
+    QObject::connect(&voice, &VoiceInput::startUpFailed,
+                     [this](const OrvimError& error) { startUp.push_back(error); });
+    QObject::connect(&voice, &VoiceInput::switchCaptionChanged,
+                     [this](const std::string& caption) { captions.push_back(caption); });
+  }
+  std::vector<OrvimError> startUp;
+  std::vector<std::string> captions;
 };
 
 const char* kSwitchFailure =
@@ -97,22 +124,30 @@ TEST_F(VoiceInputTest, MissingGrammarIsReportedAndTheSwitchDoesNothing) {
   EXPECT_EQ(okBoxTexts(messages).size(), 1u);
 }
 
+// The microphone is opened in the background: its failure reaches the UI
+// thread afterwards, as the start-up report's error at start-up and as the
+// switch's message (with the caption put back) after a click.
 TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
   *opens = false;
   VoiceInput voice(messages, fakeDevice());
-  try {
-    voice.startUp(dirPath());
-    FAIL() << "started";
-  } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(SpeechErrorNumber::AudioDeviceUnavailable));
-  }
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
+  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioDeviceUnavailable));
+  EXPECT_TRUE(okBoxTexts(messages).empty());
   // The grammar itself loaded: pausing works, listening again cannot.
   ASSERT_TRUE(voice.grammarLoaded());
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
-  EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStartVoiceCaption);
+  EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.captions.empty(); }, 5000));
+  EXPECT_EQ(late.captions, std::vector<std::string>{kStartVoiceCaption});
   EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
   *opens = true;
   EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+  QTest::qWait(500);
+  EXPECT_EQ(late.captions.size(), 1u);
+  EXPECT_EQ(late.startUp.size(), 1u);
+  EXPECT_EQ(okBoxTexts(messages).size(), 1u);
 }
 
 TEST_F(VoiceInputTest, DeviceFailingWhileListeningIsReportedAtTheNextSwitch) {
@@ -140,6 +175,200 @@ TEST_F(VoiceInputTest, WavMicrophoneDeliversThePhraseOnTheUiThread) {
   unsetenv("ORVIM_MIC_WAV");
   ASSERT_TRUE(spy.wait(15000));
   EXPECT_EQ(phrases, std::vector<std::string>{"five plus three equals"});
+  EXPECT_TRUE(okBoxTexts(messages).empty());
+}
+
+// ---- Failures on the recogniser's worker and while opening the microphone
+
+// A capture device that raises what it is told to, on the worker thread.
+class RaisingDevice : public AudioSource {
+public:
+  explicit RaisingDevice(std::function<void()> raiseOnRead, std::function<void()> raiseOnOpen = {})
+      : m_raiseOnRead(std::move(raiseOnRead)), m_raiseOnOpen(std::move(raiseOnOpen)) {}
+  void open() override {
+    if (m_raiseOnOpen) m_raiseOnOpen();
+  }
+  std::size_t read(std::int16_t* buffer, std::size_t n) override {
+    QThread::msleep(10);
+    if (m_raiseOnRead) m_raiseOnRead();
+    std::fill(buffer, buffer + n, std::int16_t{0});
+    return n;
+  }
+  void close() override {}
+
+private:
+  std::function<void()> m_raiseOnRead;
+  std::function<void()> m_raiseOnOpen;
+};
+
+struct Injected {
+  const char* name;
+  std::function<void()> onRead;
+  std::function<void()> onOpen;
+  int number;
+  const char* text;  // in the report's error text
+};
+
+void PrintTo(const Injected& injected, std::ostream* os) { *os << injected.name; }
+
+class WorkerFailure : public VoiceInputTest, public ::testing::WithParamInterface<Injected> {};
+
+// Whatever is raised on the worker ends up as the start-up report, not as
+// the end of the process; the keypad's side of the program goes on.
+TEST_P(WorkerFailure, BecomesTheStartUpReport) {
+  const Injected& injected = GetParam();
+  VoiceInputSettings settings;
+  settings.microphone = [&injected] { return std::make_unique<RaisingDevice>(injected.onRead, injected.onOpen); };
+  VoiceInput voice(messages, settings);
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
+  EXPECT_EQ(late.startUp[0].number(), injected.number);
+  EXPECT_NE(late.startUp[0].messageText().find(injected.text), std::string::npos) << late.startUp[0].messageText();
+  QTest::qWait(200);
+  EXPECT_EQ(late.startUp.size(), 1u);
+  EXPECT_TRUE(okBoxTexts(messages).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, WorkerFailure,
+    ::testing::Values(
+        Injected{"OutOfMemoryWhileListening", [] { throw std::bad_alloc(); }, {},
+                 static_cast<int>(ErrorNumber::OutOfMemory), "Out of memory"},
+        Injected{"StandardErrorWhileListening", [] { throw std::length_error("vector too long"); }, {},
+                 toInt(SpeechErrorNumber::EngineFailed), "vector too long"},
+        Injected{"AnythingWhileListening", [] { throw 42; }, {}, toInt(SpeechErrorNumber::EngineFailed),
+                 "unknown error"},
+        Injected{"StreamErrorWhileOpening", {}, [] { throw std::ios_base::failure("reading the file"); },
+                 toInt(SpeechErrorNumber::AudioDeviceUnavailable), "reading the file"}),
+    [](const ::testing::TestParamInfo<Injected>& param) { return std::string(param.param.name); });
+
+TEST_F(VoiceInputTest, AFolderAsTheTestMicrophoneIsReportedAtStartUp) {
+  ASSERT_EQ(setenv("ORVIM_MIC_WAV", dirPath().c_str(), 1), 0);
+  VoiceInput voice(messages);
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  unsetenv("ORVIM_MIC_WAV");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
+  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioFileInvalid));
+  EXPECT_EQ(late.startUp[0].messageText(), "The audio file " + dirPath() + " cannot be used: it is a folder");
+}
+
+TEST_F(VoiceInputTest, ADamagedModelBesideTheProgramIsReportedAndDebiansIsUsed) {
+  const std::string model = dirPath() + "/model";
+  std::filesystem::copy(SpeechModelPaths::debianDefault().acousticModelDir, model);
+  {
+    std::ofstream mdef(model + "/mdef", std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < 4096; ++i) mdef.put(static_cast<char>((i * 7919) & 0xFF));
+  }
+  VoiceInput voice(messages, fakeDevice());
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_EQ(late.startUp.size(), 1u);
+  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::ModelDamaged));
+  EXPECT_NE(late.startUp[0].messageText().find(model + "/mdef"), std::string::npos);
+  EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
+  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
+  ASSERT_TRUE(voice.grammarLoaded());
+  EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
+  EXPECT_EQ(late.startUp.size(), 1u);
+}
+
+// A sound server that accepts connections and never answers: the listening
+// socket's backlog takes the connection, nothing ever reads it.
+class StuckSoundServer : public VoiceInputTest {
+protected:
+  void SetUp() override {
+    VoiceInputTest::SetUp();
+    m_socket = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(m_socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dirPath() + "/native";
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(m_socket, 16), 0);
+    ASSERT_EQ(setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1), 0);
+  }
+  void TearDown() override {
+    unsetenv("PULSE_SERVER");
+    if (m_socket >= 0) ::close(m_socket);
+  }
+  VoiceInputSettings soundServer(std::chrono::milliseconds timeout) {
+    VoiceInputSettings settings;
+    settings.microphone = [timeout] { return std::make_unique<PulseAudioSource>("Orvim tests", timeout); };
+    return settings;
+  }
+
+  // Runs the event loop until done() and returns the longest time the
+  // loop went without handling a 10 ms timer.
+  static std::chrono::milliseconds worstResponse(const std::function<bool()>& done, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    Clock::duration worst{};
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      const auto now = Clock::now();
+      worst = std::max(worst, now - last);
+      last = now;
+    });
+    ticks.start();
+    EXPECT_TRUE(QTest::qWaitFor(done, timeoutMs));
+    worst = std::max(worst, Clock::now() - last);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(worst);
+  }
+
+  int m_socket = -1;
+};
+
+TEST_F(StuckSoundServer, TheUiThreadKeepsAnsweringAndTheFailureArrives) {
+  VoiceInput voice(messages, soundServer(std::chrono::milliseconds(1500)));
+  LateFailures late(voice);
+  const auto before = std::chrono::steady_clock::now();
+  voice.startUp(dirPath());
+  const auto startUp = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(startUp, std::chrono::milliseconds(1000));
+  const auto worst = worstResponse([&] { return !late.startUp.empty(); }, 20000);
+  EXPECT_LT(worst, std::chrono::milliseconds(100));
+  ASSERT_EQ(late.startUp.size(), 1u);
+  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioDeviceUnavailable));
+  EXPECT_EQ(late.startUp[0].messageText(),
+            "No audio capture device could be opened: the sound server did not answer within 1500 ms");
+  std::printf("worst response of the UI thread during start-up against a stuck sound server: %lld ms\n",
+              static_cast<long long>(worst.count()));
+
+  // A click on "Start Voice Recognition" returns at once; the failure
+  // follows as the switch's message, with the caption put back.
+  const auto clicked = std::chrono::steady_clock::now();
+  EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(100));
+  const auto worstAfterClick = worstResponse([&] { return !late.captions.empty(); }, 10000);
+  EXPECT_LT(worstAfterClick, std::chrono::milliseconds(100));
+  EXPECT_EQ(late.captions, std::vector<std::string>{kStartVoiceCaption});
+  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
+  std::printf("worst response of the UI thread after a click against a stuck sound server: %lld ms\n",
+              static_cast<long long>(worstAfterClick.count()));
+}
+
+// Stopping, or ending voice input, while the server is still being waited
+// for gives the attempt up at once: no report, no wait for the timeout.
+TEST_F(StuckSoundServer, StopAndShutdownDuringTheOpenDoNotWaitForTheServer) {
+  auto voice = std::make_unique<VoiceInput>(messages, soundServer(std::chrono::seconds(20)));
+  LateFailures late(*voice);
+  voice->startUp(dirPath());
+  ASSERT_TRUE(voice->context()->waitUntilReady(std::chrono::seconds(15)));
+  QTest::qWait(200);  // the worker is now waiting for the server
+  EXPECT_EQ(voice->labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
+  EXPECT_EQ(voice->labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+  QTest::qWait(500);
+  EXPECT_TRUE(late.startUp.empty());
+  EXPECT_TRUE(late.captions.empty());
+  const auto before = std::chrono::steady_clock::now();
+  voice.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
   EXPECT_TRUE(okBoxTexts(messages).empty());
 }
 

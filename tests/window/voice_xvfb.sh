@@ -80,4 +80,48 @@ locate_main_window
 click_at 138 293   # 5
 expect_result 5 "the keypad after the report"
 stop_orvim
+
+# A sound server that takes the connection and never answers: the window
+# keeps answering clicks while the program waits for it, then reports that
+# it cannot listen, and the keypad goes on working.
+STUCK_DIR=$(mktemp -d)
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.bind(sys.argv[1]); s.listen(16); time.sleep(120)' \
+  "$STUCK_DIR/native" &
+STUCK_PID=$!
+for _ in $(seq 1 50); do [ -S "$STUCK_DIR/native" ] && break; sleep 0.1; done
+unset ORVIM_MIC_WAV
+PULSE_SERVER=unix:$STUCK_DIR/native XVFB_CAPTURE=sound-server start_orvim "$ORVIM"
+# Rounds of a click on 5 and the display read through the clipboard, which
+# the program itself must serve, for 3 s; WORST is the slowest round with
+# the helpers' own pauses (0.5 s a round) taken off: the window's answer and
+# the tools'.
+typed=""
+click_rounds() {  # what
+  local begin t0 ms got
+  WORST=0
+  begin=$(date +%s%N)
+  while [ $(( ($(date +%s%N) - begin) / 1000000 )) -lt 3000 ]; do
+    t0=$(date +%s%N)
+    click_at 138 293   # 5
+    got=$(result_text)
+    ms=$(( ($(date +%s%N) - t0) / 1000000 - 500 ))
+    typed="${typed}5"
+    [ "$got" = "$typed" ] || fail "$1: the display shows '$got', expected '$typed'"
+    if [ "$ms" -gt "$WORST" ]; then WORST=$ms; fi
+  done
+}
+click_rounds "while the sound server is contacted"
+stuck=$WORST
+[ "$stuck" -lt 1000 ] || fail "the window took $stuck ms to answer while the sound server was contacted"
+box=$(wait_for_window "^Orvim$" 20)
+[ -n "$box" ] || fail "no report when the sound server does not answer"
+import -window root "$SHOTS/voice-stuck-sound-server.png"
+xdotool windowfocus --sync "$box" key Return 2>/dev/null || xdotool key Return
+sleep 0.5
+click_rounds "after the report"
+echo "worst response of the window while a stuck sound server is contacted: $stuck ms;" \
+  "after the report, with nothing contacted: $WORST ms"
+stop_orvim
+kill "$STUCK_PID" 2>/dev/null || true
 echo "voice test passed"
