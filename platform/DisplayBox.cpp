@@ -1,12 +1,26 @@
 #include "platform/DisplayBox.h"
 
+#include "platform/FontFit.h"
+
+#include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace orvim {
 
+namespace {
+// The blank QLineEdit keeps on each side of its text area, and the one pixel
+// it adds to the text's width when it decides whether the text fits.
+constexpr int kLineEditSideMargin = 2;
+constexpr int kLineEditExtraWidth = 1;
+}  // namespace
+
 DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment alignment, Border border,
                        const QColor& background, QWidget* parent)
-    : QLineEdit(text, parent), m_border(border) {
+    : QLineEdit(text, parent), m_border(border), m_layoutFont(font) {
   setReadOnly(true);
   setFont(font);
   setAlignment(alignment | Qt::AlignVCenter);
@@ -18,6 +32,31 @@ DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment ali
   setPalette(p);
   setAutoFillBackground(true);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  // A quarter of a digit of the box's own font on both sides, so that digits
+  // never run into the border or the rounded corners.
+  const int margin = std::max(2, QFontMetrics(font, this).horizontalAdvance(QLatin1Char('0')) / 4);
+  setTextMargins(margin, 0, margin, 0);
+  connect(this, &QLineEdit::textChanged, this, &DisplayBox::fitText);
+}
+
+int DisplayBox::roomForText() const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this) - textMargins();
+  return contents.width() - 2 * kLineEditSideMargin - kLineEditExtraWidth;
+}
+
+void DisplayBox::fitText() {
+  const FittedFont fitted = fitFontToWidth(m_layoutFont, text(), roomForText(), this);
+  if (fitted.font != font()) setFont(fitted.font);
+  // Too wide even at the floor size: the beginning of the number, with its
+  // sign and leading digits, is the part worth seeing.
+  if (!fitted.fits) setCursorPosition(0);
+}
+
+void DisplayBox::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  fitText();
 }
 
 void DisplayBox::paintEvent(QPaintEvent* event) {
