@@ -2,12 +2,9 @@
 
 #include "platform/FontFit.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
-
-#include <algorithm>
 
 namespace orvim {
 
@@ -32,9 +29,10 @@ DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment ali
   setPalette(p);
   setAutoFillBackground(true);
   setContextMenuPolicy(Qt::DefaultContextMenu);
-  // A quarter of a digit of the box's own font on both sides, so that digits
-  // never run into the border or the rounded corners.
-  const int margin = std::max(2, QFontMetrics(font, this).horizontalAdvance(QLatin1Char('0')) / 4);
+  // A 48th of an inch (30 twips) on both sides, beyond the line edit's own
+  // blank, so that digits never run into the border or the rounded corners;
+  // no more, as the operand boxes are narrow for the longest numbers.
+  const int margin = qRound(logicalDpiX() / 48.0);
   setTextMargins(margin, 0, margin, 0);
   connect(this, &QLineEdit::textChanged, this, &DisplayBox::fitText);
 }

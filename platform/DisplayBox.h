@@ -5,8 +5,8 @@
 //
 // The box always shows its whole text: a text wider than the box gets a
 // smaller font, half a point at a time down to a readable floor; a text too
-// wide even then shows its beginning. The text keeps a margin of a quarter
-// digit from both edges. The fit is redone whenever the text or the box's
+// wide even then shows its beginning. The text keeps a margin of a 48th of
+// an inch from both edges. The fit is redone whenever the text or the box's
 // size changes.
 
 #include <QLineEdit>

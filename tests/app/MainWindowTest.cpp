@@ -300,8 +300,9 @@ TEST(Keyboard, WorksWithTheFocusOnAKeypadButton) {
 
 namespace {
 
-// The columns the box's text is drawn in: its dark pixels in the box as
-// painted, inside the border; left -1 when nothing is drawn.
+// The columns the box's text is drawn in: its dark pixels (the light
+// yellow ground is 245 grey, black text's softened edges stay below 160) in
+// the box as painted, inside the border; left -1 when nothing is drawn.
 struct Ink {
   int left = -1, right = -1;
 };
@@ -310,7 +311,7 @@ Ink inkColumns(DisplayBox* box) {
   Ink ink;
   for (int x = 1; x < image.width() - 1; ++x) {
     for (int y = 1; y < image.height() - 1; ++y) {
-      if (qGray(image.pixel(x, y)) < 100) {
+      if (qGray(image.pixel(x, y)) < 160) {
         if (ink.left < 0) ink.left = x;
         ink.right = x;
         break;
@@ -321,9 +322,9 @@ Ink inkColumns(DisplayBox* box) {
 }
 
 // Free pixel columns the digits keep from the left edge of the box, and in
-// twips from the right edge (7 pixels at 96 dpi, 9 at 120).
+// twips from the right edge (5 pixels at 96 dpi, 6 at 120).
 constexpr int kLeftClearance = 4;
-constexpr double kRightClearanceTwips = 105;
+constexpr double kRightClearanceTwips = 75;
 
 // The box shows the whole of its text, clear of both edges, in the largest
 // half-point size that lets it, and no smaller than 6 pt.
@@ -331,7 +332,8 @@ void expectWholeTextShown(DisplayBox* box) {
   const int rightClearance = TwipsScale::fromScreen().toPixelsX(kRightClearanceTwips);
   const QString shown = box->text();
   SCOPED_TRACE(box->objectName().toStdString() + " showing " + shown.toStdString() + " in " +
-               std::to_string(box->width()) + " pixels");
+               std::to_string(box->width()) + " pixels at " + std::to_string(box->font().pointSizeF()) + " pt, room " +
+               std::to_string(box->roomForText()));
   const Ink ink = inkColumns(box);
   ASSERT_GE(ink.left, 0) << "nothing drawn";
   EXPECT_GE(ink.left, kLeftClearance);
