@@ -138,8 +138,9 @@ void SkinTray::createControls() {
 // point below it that leaves a small gap.
 void SkinTray::fitCaptions() {
   QFont captionFont = font();
-  for (Label* caption : m_caption) {
-    const int room = m_slider[0]->x() - caption->x() - scale().toPixelsX(kCaptionGap);
+  for (std::size_t row = 0; row < kRows; ++row) {
+    Label* caption = m_caption[row];
+    const int room = m_slider[row]->x() - caption->x() - scale().toPixelsX(kCaptionGap);
     const FittedFont fitted = fitFontToWidth(font(), caption->text(), room, caption);
     if (fitted.font.pointSizeF() < captionFont.pointSizeF()) captionFont = fitted.font;
   }

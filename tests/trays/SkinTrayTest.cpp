@@ -56,6 +56,13 @@ struct Layout {
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 
+const std::array<Layout, 4> kTrayLayouts{{
+    {Side::Right, "fRightTray", 0, "Adjust Leftmost Skin:", 4440, 1920, 240, 600, 3840},
+    {Side::Left, "fLeftTray", 1, "Adjust Middle Left Skin:", 4305, 1920, 120, 480, 3600},
+    {Side::Bottom, "fBottomTray", 2, "Adjust Middle Right Skin:", 4440, 1920, 240, 600, 3840},
+    {Side::Top, "fTopTray", 3, "Adjust Rightmost Skin:", 4440, 2025, 240, 600, 3840},
+}};
+
 class TrayLayout : public testing::TestWithParam<Layout> {};
 
 }  // namespace
@@ -93,10 +100,7 @@ TEST_P(TrayLayout, HasTheStopHeadingSizeAndColumnsOfItsSide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sides, TrayLayout,
-    testing::Values(Layout{Side::Right, "fRightTray", 0, "Adjust Leftmost Skin:", 4440, 1920, 240, 600, 3840},
-                    Layout{Side::Left, "fLeftTray", 1, "Adjust Middle Left Skin:", 4305, 1920, 120, 480, 3600},
-                    Layout{Side::Bottom, "fBottomTray", 2, "Adjust Middle Right Skin:", 4440, 1920, 240, 600, 3840},
-                    Layout{Side::Top, "fTopTray", 3, "Adjust Rightmost Skin:", 4440, 2025, 240, 600, 3840}),
+    testing::ValuesIn(kTrayLayouts),
     [](const testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
 
 // Every row's caption, slider and box stand apart, with a gap between them, on
@@ -143,10 +147,7 @@ TEST_P(TrayRows, CaptionsSlidersAndBoxesDoNotOverlapAtTheScreensScale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sides, TrayRows,
-    testing::Values(Layout{Side::Right, "fRightTray", 0, "Adjust Leftmost Skin:", 4440, 1920, 240, 600, 3840},
-                    Layout{Side::Left, "fLeftTray", 1, "Adjust Middle Left Skin:", 4305, 1920, 120, 480, 3600},
-                    Layout{Side::Bottom, "fBottomTray", 2, "Adjust Middle Right Skin:", 4440, 1920, 240, 600, 3840},
-                    Layout{Side::Top, "fTopTray", 3, "Adjust Rightmost Skin:", 4440, 2025, 240, 600, 3840}),
+    testing::ValuesIn(kTrayLayouts),
     [](const testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
 
 TEST(SkinTray, FocusOrderIsSlider0Text0Slider1Slider2Text1Text2) {
