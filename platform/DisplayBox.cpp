@@ -1,12 +1,23 @@
 #include "platform/DisplayBox.h"
 
+#include "platform/FontFit.h"
+
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace orvim {
 
+namespace {
+// The blank QLineEdit keeps on each side of its text area, and the one pixel
+// it adds to the text's width when it decides whether the text fits.
+constexpr int kLineEditSideMargin = 2;
+constexpr int kLineEditExtraWidth = 1;
+}  // namespace
+
 DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment alignment, Border border,
                        const QColor& background, QWidget* parent)
-    : QLineEdit(text, parent), m_border(border) {
+    : QLineEdit(text, parent), m_border(border), m_layoutFont(font) {
   setReadOnly(true);
   setFont(font);
   setAlignment(alignment | Qt::AlignVCenter);
@@ -18,6 +29,32 @@ DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment ali
   setPalette(p);
   setAutoFillBackground(true);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  // A 48th of an inch (30 twips) on both sides, beyond the line edit's own
+  // blank, so that digits never run into the border or the rounded corners;
+  // no more, as the operand boxes are narrow for the longest numbers.
+  const int margin = qRound(logicalDpiX() / 48.0);
+  setTextMargins(margin, 0, margin, 0);
+  connect(this, &QLineEdit::textChanged, this, &DisplayBox::fitText);
+}
+
+int DisplayBox::roomForText() const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this) - textMargins();
+  return contents.width() - 2 * kLineEditSideMargin - kLineEditExtraWidth;
+}
+
+void DisplayBox::fitText() {
+  const FittedFont fitted = fitFontToWidth(m_layoutFont, text(), roomForText(), this);
+  if (fitted.font != font()) setFont(fitted.font);
+  // Too wide even at the floor size: the beginning of the number, with its
+  // sign and leading digits, is the part worth seeing.
+  if (!fitted.fits) setCursorPosition(0);
+}
+
+void DisplayBox::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  fitText();
 }
 
 void DisplayBox::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,7 @@
 #include "trays/SkinTray.h"
 
 #include "platform/Desktop.h"
+#include "platform/FontFit.h"
 #include "platform/Label.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/OrvimError.h"
@@ -45,6 +46,8 @@ constexpr double kTextWidth = 495;
 constexpr double kRowHeight = 375;
 // The caption labels are shorter than a row; this centres their text on it.
 constexpr double kCaptionDrop = 60;
+// The least blank between a caption's text and its slider.
+constexpr double kCaptionGap = 30;
 
 constexpr int kVkReturn = 13;
 
@@ -123,12 +126,33 @@ void SkinTray::createControls() {
     m_text[row] = box;
   }
 
+  fitCaptions();
+
   // Focus order: slider(0), text(0), slider(1), slider(2), text(1), text(2).
   setTabOrder(m_slider[0], m_text[0]);
   setTabOrder(m_text[0], m_slider[1]);
   setTabOrder(m_slider[1], m_slider[2]);
   setTabOrder(m_slider[2], m_text[1]);
   setTabOrder(m_text[1], m_text[2]);
+}
+
+// The three captions share one font: the tray's own, or, where the widest
+// caption would run into its slider (the stand-in font is wider than the one
+// the layout was drawn with, the more so at larger scales), the largest half
+// point below it that leaves a small gap.
+void SkinTray::fitCaptions() {
+  QFont captionFont = font();
+  for (std::size_t row = 0; row < kRows; ++row) {
+    Label* caption = m_caption[row];
+    const int room = m_slider[row]->x() - caption->x() - scale().toPixelsX(kCaptionGap);
+    const FittedFont fitted = fitFontToWidth(font(), caption->text(), room, caption);
+    if (fitted.font.pointSizeF() < captionFont.pointSizeF()) captionFont = fitted.font;
+  }
+  if (captionFont == font()) return;
+  for (Label* caption : m_caption) {
+    caption->setFont(captionFont);
+    caption->adjustSize();
+  }
 }
 
 void SkinTray::Load() {

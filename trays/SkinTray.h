@@ -59,6 +59,7 @@ protected:
 
 private:
   void createControls();
+  void fitCaptions();
   void Load();
   void paintSkin();
   // Program-set slider position: runs Change but not Scroll.

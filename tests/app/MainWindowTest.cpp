@@ -10,11 +10,14 @@
 #include "platform/DragStrip.h"
 #include "platform/QtMessageBox.h"
 #include "tests/app/Fakes.h"
+#include "tests/support/OffscreenDpi.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,11 +40,12 @@ struct Harness {
   std::unique_ptr<fMain> window;
 
   VoiceInputSettings voice = quietVoice();
+  TwipsScale scale{15, 15};
 
   // Starts the window and waits for the last loading step, speech start,
   // which runs after the first paint (unless loading stopped before it).
   fMain& start(bool loadingRunsToTheEnd = true) {
-    window = std::make_unique<fMain>(TwipsScale(15, 15), MainServices{boxes, settings, [this] { ++ends; }, voice, ORVIM_GRAMMAR_DIR});
+    window = std::make_unique<fMain>(scale, MainServices{boxes, settings, [this] { ++ends; }, voice, ORVIM_GRAMMAR_DIR});
     window->startUp();
     if (loadingRunsToTheEnd) {
       EXPECT_TRUE(QTest::qWaitFor([this] { return window->voiceStartHasRun(); }, 10000));
@@ -332,6 +336,173 @@ TEST(Keyboard, WorksWithTheFocusOnAKeypadButton) {
   w.Command1[7]->setFocus();
   QTest::keyClick(w.Command1[7], Qt::Key_9);
   EXPECT_EQ(text(w.tResult), "9");
+}
+
+// The displays show their whole text: a text wider than its box is drawn in
+// a smaller font, at 96 dpi and (the dpi120 runs) at 120 dpi alike.
+
+namespace {
+
+// The columns the box's text is drawn in: its dark pixels (the light
+// yellow ground is 245 grey, black text's softened edges stay below 160) in
+// the box as painted, inside the border; left -1 when nothing is drawn.
+struct Ink {
+  int left = -1, right = -1;
+};
+Ink inkColumns(DisplayBox* box) {
+  const QImage image = box->grab().toImage();
+  Ink ink;
+  for (int x = 1; x < image.width() - 1; ++x) {
+    for (int y = 1; y < image.height() - 1; ++y) {
+      if (qGray(image.pixel(x, y)) < 160) {
+        if (ink.left < 0) ink.left = x;
+        ink.right = x;
+        break;
+      }
+    }
+  }
+  return ink;
+}
+
+// Free pixel columns the digits keep from the left edge of the box, and in
+// twips from the right edge (5 pixels at 96 dpi, 6 at 120).
+constexpr int kLeftClearance = 4;
+constexpr double kRightClearanceTwips = 75;
+
+// The box shows the whole of its text, clear of both edges, in the largest
+// half-point size that lets it, and no smaller than 6 pt.
+void expectWholeTextShown(DisplayBox* box) {
+  const int rightClearance = TwipsScale::fromScreen().toPixelsX(kRightClearanceTwips);
+  const QString shown = box->text();
+  SCOPED_TRACE(box->objectName().toStdString() + " showing " + shown.toStdString() + " in " +
+               std::to_string(box->width()) + " pixels at " + std::to_string(box->font().pointSizeF()) + " pt, room " +
+               std::to_string(box->roomForText()));
+  const Ink ink = inkColumns(box);
+  ASSERT_GE(ink.left, 0) << "nothing drawn";
+  EXPECT_GE(ink.left, kLeftClearance);
+  EXPECT_LE(ink.right, box->width() - 1 - rightClearance);
+  // A text scrolled or cut by the box draws less than its whole width: a
+  // character or more goes missing, more than the blank at its two ends.
+  const QFontMetrics metrics(box->font(), box);
+  EXPECT_GE(ink.right - ink.left + 1, metrics.horizontalAdvance(shown) - metrics.height() / 3);
+  EXPECT_GE(box->font().pointSizeF(), 6.0);
+  EXPECT_LE(box->font().pointSizeF(), box->layoutFont().pointSizeF());
+  if (box->font().pointSizeF() < box->layoutFont().pointSizeF()) {
+    QFont larger = box->font();
+    larger.setPointSizeF(box->font().pointSizeF() + 0.5);
+    EXPECT_GT(QFontMetrics(larger, box).horizontalAdvance(shown), box->roomForText()) << "smaller than needed";
+  }
+}
+
+void typeKeys(fMain& w, const char* keys) {
+  w.tResult->setFocus();
+  QTest::keyClicks(w.tResult, QString::fromLatin1(keys));
+}
+
+struct LongEntry {
+  const char* name;
+  bool negate;        // -/+ (F9) before the keys
+  const char* keys;   // typed, then Enter
+  const char* result;
+};
+
+void PrintTo(const LongEntry& e, std::ostream* os) { *os << e.name; }
+
+class LongNumbers : public testing::TestWithParam<LongEntry> {};
+
+}  // namespace
+
+TEST_P(LongNumbers, EveryDisplayShowsItsWholeTextWhileTypingAndAfterEnter) {
+  Harness h;
+  h.scale = TwipsScale::fromScreen();
+  fMain& w = h.start();
+  const LongEntry& e = GetParam();
+  if (e.negate) QTest::keyClick(w.tResult, Qt::Key_F9);
+  typeKeys(w, e.keys);
+  for (DisplayBox* box : {w.tResult, w.tval[0], w.toper, w.tval[1]}) expectWholeTextShown(box);
+  QTest::keyClick(w.tResult, Qt::Key_Return);
+  EXPECT_EQ(text(w.tResult), e.result);
+  expectWholeTextShown(w.tResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LongNumbers,
+    testing::Values(
+        LongEntry{"TwentyFourDigitsPlusThirteen", false, "123456789012345678901234+9876543210987",
+                  "1.23456789022222E+23"},
+        LongEntry{"TwoToTheThousand", false, "2^1000", "1.07150860718627E+301"},
+        // 15 digits, a sign and a negative three-digit exponent: as long as
+        // the engine's numbers get (the power of the double nearest -2/3).
+        LongEntry{"NegativeTinyPower", true, "2/3^701", "-3.63100964034156E-124"}),
+    [](const testing::TestParamInfo<LongEntry>& row) { return std::string(row.param.name); });
+
+TEST(DisplayFit, RunsOnAScreenOfTheAskedDpi) {
+  const QByteArray dpi = qgetenv("ORVIM_TEST_DPI");
+  const double expected = dpi.isEmpty() ? 15.0 : 1440.0 / dpi.toDouble();
+  EXPECT_EQ(TwipsScale::fromScreen().twipsPerPixelX(), expected);
+  EXPECT_EQ(TwipsScale::fromScreen().twipsPerPixelY(), expected);
+}
+
+TEST(DisplayFit, TheLongestNumbersFitEveryNumberDisplay) {
+  Harness h;
+  h.scale = TwipsScale::fromScreen();
+  fMain& w = h.start();
+  for (DisplayBox* box : {w.tResult, w.tval[0], w.tval[1]}) {
+    for (const char* number : {"-1.23456789012345E-308", "-8.88888888888888E-288", "1.79769313486231E+308"}) {
+      box->setText(QLatin1String(number));
+      expectWholeTextShown(box);
+    }
+  }
+}
+
+TEST(DisplayFit, TextsThatFitKeepTheLayoutFontAlsoAfterALongOne) {
+  Harness h;
+  h.scale = TwipsScale::fromScreen();
+  fMain& w = h.start();
+  EXPECT_EQ(w.tResult->font().pointSizeF(), 24.0);
+  EXPECT_EQ(w.tval[0]->font().pointSizeF(), 12.0);
+  typeKeys(w, "2^1000");
+  QTest::keyClick(w.tResult, Qt::Key_Return);
+  EXPECT_LT(w.tResult->font().pointSizeF(), 24.0);
+  typeKeys(w, "42");
+  EXPECT_EQ(text(w.tResult), "42");
+  EXPECT_EQ(w.tResult->font(), w.tResult->layoutFont());
+  EXPECT_EQ(w.tResult->font().pointSizeF(), 24.0);
+  expectWholeTextShown(w.tResult);
+}
+
+TEST(DisplayFit, ATextTooWideEvenAtSixPointsShowsItsBeginning) {
+  Harness h;
+  h.scale = TwipsScale::fromScreen();
+  fMain& w = h.start();
+  std::string digits;
+  for (int i = 0; i < 8; ++i) digits += "9876543210";
+  typeKeys(w, digits.c_str());
+  ASSERT_EQ(text(w.tval[0]), digits);
+  DisplayBox* box = w.tval[0];
+  EXPECT_EQ(box->font().pointSizeF(), 6.0);
+  EXPECT_GT(QFontMetrics(box->font(), box).horizontalAdvance(box->text()), box->roomForText());
+  EXPECT_EQ(box->cursorPosition(), 0);
+  // The first digit stands whole at the left, clear of the edge.
+  const Ink ink = inkColumns(box);
+  EXPECT_GE(ink.left, kLeftClearance);
+  EXPECT_LE(ink.left, kLeftClearance + 6);
+}
+
+TEST(DisplayFit, AResizedBoxFitsItsTextAgain) {
+  Harness h;
+  h.scale = TwipsScale::fromScreen();
+  fMain& w = h.start();
+  typeKeys(w, "2^1000");
+  QTest::keyClick(w.tResult, Qt::Key_Return);
+  const double fitted = w.tResult->font().pointSizeF();
+  const QSize layoutSize = w.tResult->size();
+  w.tResult->resize(layoutSize.width() * 2 / 3, layoutSize.height());
+  EXPECT_LT(w.tResult->font().pointSizeF(), fitted);
+  expectWholeTextShown(w.tResult);
+  w.tResult->resize(layoutSize);
+  EXPECT_EQ(w.tResult->font().pointSizeF(), fitted);
+  expectWholeTextShown(w.tResult);
 }
 
 TEST(SaveColors, YesWritesAllTwelveEntriesAndSaysSo) {
@@ -697,7 +868,7 @@ TEST(QtMessageBoxes, ShowTheirTextAsTypedAboveTheWindowThatOpenedThem) {
 }
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  useOffscreenPlatform();
   QApplication app(argc, argv);
   installFontSubstitutes();
   testing::InitGoogleTest(&argc, argv);

@@ -8,6 +8,7 @@
 #include "tests/app/Fakes.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
@@ -28,12 +29,14 @@ struct TrayHarness {
   int mainRepaints = 0;
   std::unique_ptr<SkinTray> tray;
 
-  explicit TrayHarness(Side side = Side::Left) {
+  TwipsScale scale;
+
+  explicit TrayHarness(Side side = Side::Left, TwipsScale trayScale = TwipsScale(15, 15)) : scale(trayScale) {
     palette.setDefaults();
     make(side);
   }
   SkinTray& make(Side side) {
-    tray = std::make_unique<SkinTray>(side, TwipsScale(15, 15), palette, gradient, [this] { ++mainRepaints; });
+    tray = std::make_unique<SkinTray>(side, scale, palette, gradient, [this] { ++mainRepaints; });
     return *tray;
   }
   std::string box(int row) const { return tray->text(row)->text().toStdString(); }
@@ -52,6 +55,13 @@ struct Layout {
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+
+const std::array<Layout, 4> kTrayLayouts{{
+    {Side::Right, "fRightTray", 0, "Adjust Leftmost Skin:", 4440, 1920, 240, 600, 3840},
+    {Side::Left, "fLeftTray", 1, "Adjust Middle Left Skin:", 4305, 1920, 120, 480, 3600},
+    {Side::Bottom, "fBottomTray", 2, "Adjust Middle Right Skin:", 4440, 1920, 240, 600, 3840},
+    {Side::Top, "fTopTray", 3, "Adjust Rightmost Skin:", 4440, 2025, 240, 600, 3840},
+}};
 
 class TrayLayout : public testing::TestWithParam<Layout> {};
 
@@ -90,10 +100,54 @@ TEST_P(TrayLayout, HasTheStopHeadingSizeAndColumnsOfItsSide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sides, TrayLayout,
-    testing::Values(Layout{Side::Right, "fRightTray", 0, "Adjust Leftmost Skin:", 4440, 1920, 240, 600, 3840},
-                    Layout{Side::Left, "fLeftTray", 1, "Adjust Middle Left Skin:", 4305, 1920, 120, 480, 3600},
-                    Layout{Side::Bottom, "fBottomTray", 2, "Adjust Middle Right Skin:", 4440, 1920, 240, 600, 3840},
-                    Layout{Side::Top, "fTopTray", 3, "Adjust Rightmost Skin:", 4440, 2025, 240, 600, 3840}),
+    testing::ValuesIn(kTrayLayouts),
+    [](const testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
+
+// Every row's caption, slider and box stand apart, with a gap between them, on
+// the screen's own scale: 96 dpi here, 120 dpi in the dpi120 runs.
+class TrayRows : public testing::TestWithParam<Layout> {};
+
+TEST_P(TrayRows, CaptionsSlidersAndBoxesDoNotOverlapAtTheScreensScale) {
+  const Layout& l = GetParam();
+  const TwipsScale scale = TwipsScale::fromScreen();
+  TrayHarness h(l.side, scale);
+  SkinTray& t = *h.tray;
+  const int gap = scale.toPixelsX(30);  // 2 pixels at 96 and at 120 dpi
+  const QRect tray = t.rect();
+  const QRect heading = t.labelAdjust()->geometry();
+  EXPECT_TRUE(tray.contains(heading)) << "heading";
+  const std::array<const char*, 3> captions{"1st:", "2nd:", "3rd:"};
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const Label* caption = t.caption(row);
+    const QRect c = caption->geometry();
+    const QRect s = t.slider(row)->geometry();
+    const QRect b = t.text(row)->geometry();
+    EXPECT_EQ(caption->text().toStdString(), captions[static_cast<std::size_t>(row)]);
+    // The caption shows its whole text, in a readable size.
+    EXPECT_GE(c.width(), caption->sizeHint().width());
+    EXPECT_GE(c.width(), QFontMetrics(caption->font(), caption).horizontalAdvance(caption->text()));
+    EXPECT_GE(caption->font().pointSizeF(), 6.0);
+    EXPECT_EQ(caption->font(), t.caption(0)->font()) << "one font for the three captions";
+    EXPECT_EQ(c.left(), scale.toPixelsX(l.captionLeft));
+    EXPECT_GE(s.left() - (c.right() + 1), gap) << "caption " << c.right() << ", slider from " << s.left();
+    EXPECT_GE(b.left() - (s.right() + 1), gap) << "slider to " << s.right() << ", box from " << b.left();
+    // The caption stands within its row's height.
+    EXPECT_GE(c.top(), s.top());
+    EXPECT_LE(c.bottom(), s.bottom());
+    for (const QRect& r : {c, s, b}) {
+      EXPECT_TRUE(tray.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+      EXPECT_FALSE(r.intersects(heading)) << "heading ends at " << heading.bottom() << ", row begins at " << r.top();
+    }
+    if (row > 0) {
+      EXPECT_GT(s.top(), t.slider(row - 1)->geometry().bottom());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, TrayRows,
+    testing::ValuesIn(kTrayLayouts),
     [](const testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
 
 TEST(SkinTray, FocusOrderIsSlider0Text0Slider1Slider2Text1Text2) {

@@ -6,6 +6,7 @@
 #include "platform/DragStrip.h"
 #include "platform/Label.h"
 #include "tests/app/Fakes.h"
+#include "tests/support/OffscreenDpi.h"
 #include "trays/TrayDock.h"
 
 #include <QApplication>
@@ -378,7 +379,7 @@ TEST(NestedInASlide, LeftTrayFollowsAMainWindowMovingDuringItsSlideTheRightDoesN
 }
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  orvim::test::useOffscreenPlatform();
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
