@@ -24,6 +24,11 @@
 //   <RULEREF>            NAME or REFID of another rule; no content. Rules may
 //                        not refer to themselves, directly or through others.
 // Every word must be in the model's dictionary, spelt as it is there.
+//
+// Limits: the reader refuses, naming the line, a grammar beyond them before
+// it builds anything of that size. They lie far above what a command
+// grammar needs (the shipped one nests elements 5 deep, 11 levels through
+// its rule references, and expands to 341 states and 285 word transitions).
 
 #include <optional>
 #include <set>
@@ -61,6 +66,17 @@ public:
     Node body;
     long long line = 0;
   };
+
+  // Elements inside elements within a rule.
+  static constexpr int kMaxNesting = 64;
+  // Elements and rule references crossed on the way from a rule to a word,
+  // the referenced rules' elements included.
+  static constexpr int kMaxExpansionDepth = 128;
+  // MIN and MAX (other than "INF").
+  static constexpr int kMaxRepeat = 1000;
+  // Words in the file, and states and word transitions of the word graph
+  // that the rules expand to (rule references and repeats written out).
+  static constexpr long long kMaxGraphSize = 50000;
 
   // Reads, checks and compiles the file; raises OrvimError naming the line
   // (and the word or element) of the first fault.
