@@ -337,8 +337,8 @@ private:
     }
   }
 
-  // What adding node to the word graph adds (RecognitionEngine's WordGraph
-  // builds it the same way): MIN copies, then a loop state and one more copy
+  // What adding node to the word graph adds (GraphBuilder builds it the
+  // same way): MIN copies, then a loop state and one more copy
   // for an unbounded MAX, or an end state and MAX - MIN optional copies.
   // base: the depth at which the current rule's body starts; level: the
   // node's depth within that rule. Depths in the result are relative to base.
@@ -406,6 +406,107 @@ private:
   std::size_t m_measuring = 0;           // the rule whose body is being measured
   std::map<std::string, long long> m_wordLines;
 };
+
+// Writes the rules out into the word graph; the reader has checked that it
+// stays within the limits.
+class GraphBuilder {
+public:
+  explicit GraphBuilder(const std::vector<CommandGrammar::Rule>& rules) : m_rules(rules) {}
+
+  CommandGrammar::ExpandedGraph build() {
+    const int start = newState();
+    const int final = newState();
+    for (const auto& rule : m_rules) {
+      if (rule.topLevel) null(add(rule.body, start), final);
+    }
+    return std::move(m_graph);
+  }
+
+private:
+  int newState() { return m_graph.states++; }
+  void null(int from, int to) {
+    if (from != to) m_graph.nulls.emplace_back(from, to);
+  }
+
+  // Adds the node after state from; returns the state where it ends.
+  int add(const Node& node, int from) {
+    int current = from;
+    for (int i = 0; i < node.minRepeat; ++i) current = addOnce(node, current);
+    if (node.maxRepeat < 0) {
+      const int loop = newState();
+      null(current, loop);
+      null(addOnce(node, loop), loop);
+      return loop;
+    }
+    if (node.maxRepeat > node.minRepeat) {
+      const int end = newState();
+      for (int i = node.minRepeat; i < node.maxRepeat; ++i) {
+        null(current, end);
+        current = addOnce(node, current);
+      }
+      null(current, end);
+      return end;
+    }
+    return current;
+  }
+
+  int addOnce(const Node& node, int from) {
+    using Kind = Node::Kind;
+    switch (node.kind) {
+      case Kind::Word: {
+        const int to = newState();
+        m_graph.words.push_back({from, to, node.word});
+        return to;
+      }
+      case Kind::RuleRef:
+        return add(m_rules[node.rule].body, from);
+      case Kind::Sequence: {
+        int current = from;
+        for (const auto& child : node.children) current = add(child, current);
+        return current;
+      }
+      case Kind::Alternatives: {
+        const int end = newState();
+        for (const auto& child : node.children) null(add(child, from), end);
+        return end;
+      }
+    }
+    return from;
+  }
+
+  const std::vector<CommandGrammar::Rule>& m_rules;
+  CommandGrammar::ExpandedGraph m_graph;
+};
+
+// Replaces the empty transitions by their closure: from every state, one to
+// each state it reaches through them. A chain of n optional elements has
+// n * (n + 1) / 2 of them, so the closure is refused, unbuilt, once it
+// passes the limit.
+bool closeEmptyTransitions(CommandGrammar::ExpandedGraph& graph) {
+  const auto states = static_cast<std::size_t>(graph.states);
+  std::vector<std::vector<int>> next(states);
+  for (const auto& [from, to] : graph.nulls) next[static_cast<std::size_t>(from)].push_back(to);
+  std::vector<std::pair<int, int>> closed;
+  std::vector<int> seenFrom(states, -1);  // the last state whose closure reached it
+  std::vector<int> pending;
+  for (int s = 0; s < graph.states; ++s) {
+    seenFrom[static_cast<std::size_t>(s)] = s;
+    pending.assign(1, s);
+    while (!pending.empty()) {
+      const int at = pending.back();
+      pending.pop_back();
+      for (int to : next[static_cast<std::size_t>(at)]) {
+        if (seenFrom[static_cast<std::size_t>(to)] == s) continue;
+        seenFrom[static_cast<std::size_t>(to)] = s;
+        if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxGraphSize) return false;
+        closed.emplace_back(s, to);
+        pending.push_back(to);
+      }
+    }
+  }
+  graph.nulls = std::move(closed);
+  return true;
+}
 
 using Continuation = std::function<bool(std::size_t)>;
 
@@ -490,6 +591,14 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
   GrammarReader reader(xml, sourceName);
   CommandGrammar grammar;
   grammar.m_rules = reader.read();
+  grammar.m_graph = GraphBuilder(grammar.m_rules).build();
+  if (!closeEmptyTransitions(grammar.m_graph)) {
+    const auto top = std::find_if(grammar.m_rules.begin(), grammar.m_rules.end(),
+                                  [](const Rule& rule) { return rule.topLevel; });
+    throw OrvimError(toInt(SpeechErrorNumber::GrammarInvalid),
+                     sourceName + ", line " + std::to_string(top->line) + ": the grammar expands to more than " +
+                         std::to_string(kMaxGraphSize) + " empty transitions");
+  }
   for (const auto& [word, line] : reader.wordLines()) grammar.m_words.insert(word);
   grammar.m_dictionary = PronunciationDictionary::load(dictionaryPath, grammar.m_words);
   // Report the unknown word that comes first in the file.

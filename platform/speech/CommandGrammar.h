@@ -33,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/speech/PronunciationDictionary.h"
@@ -66,6 +67,20 @@ public:
     Node body;
     long long line = 0;
   };
+  // The word graph the top-level rules expand to, rule references and
+  // repeats written out: every phrase leads from state 0 to state 1. The
+  // empty transitions come closed (each state lists every state it reaches
+  // through them), so the decoder need not follow chains of them.
+  struct ExpandedGraph {
+    struct Arc {
+      int from;
+      int to;
+      std::string word;
+    };
+    int states = 0;
+    std::vector<Arc> words;
+    std::vector<std::pair<int, int>> nulls;
+  };
 
   // Elements inside elements within a rule.
   static constexpr int kMaxNesting = 64;
@@ -74,8 +89,8 @@ public:
   static constexpr int kMaxExpansionDepth = 128;
   // MIN and MAX (other than "INF").
   static constexpr int kMaxRepeat = 1000;
-  // Words in the file, and states and word transitions of the word graph
-  // that the rules expand to (rule references and repeats written out).
+  // Words and elements in the file, and states, word transitions and closed
+  // empty transitions of the word graph that the rules expand to.
   static constexpr long long kMaxGraphSize = 50000;
 
   // Reads, checks and compiles the file; raises OrvimError naming the line
@@ -86,6 +101,7 @@ public:
                               const std::string& dictionaryPath);
 
   const std::vector<Rule>& rules() const { return m_rules; }
+  const ExpandedGraph& graph() const { return m_graph; }
   const std::set<std::string>& words() const { return m_words; }
   const PronunciationDictionary& dictionary() const { return m_dictionary; }
 
@@ -95,6 +111,7 @@ public:
 
 private:
   std::vector<Rule> m_rules;
+  ExpandedGraph m_graph;
   std::set<std::string> m_words;
   PronunciationDictionary m_dictionary;
 };

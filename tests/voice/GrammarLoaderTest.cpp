@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -326,6 +327,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"repeats_within_repeats",
                     [] { return oneRule("<P MIN=\"1000\" MAX=\"1000\"><P MIN=\"1000\" MAX=\"1000\">one</P></P>"); },
                     kInvalid + "2: the rule \"a\" expands to more than 50000 states"},
+        // n optional words in a row: n * n empty transitions once closed.
+        HostileCase{"chain_of_400_optional_words",
+                    [] {
+                      std::string chain;
+                      for (int i = 0; i < 400; ++i) chain += "<O>one</O>";
+                      return oneRule("<P>" + chain + "</P>");
+                    },
+                    kInvalid + "2: the grammar expands to more than 50000 empty transitions"},
         HostileCase{"five_megabyte_phrase",
                     [] {
                       std::string words;
@@ -346,6 +355,55 @@ TEST(HostileGrammarBounds, GrammarsAtTheBoundsAreAccepted) {
   EXPECT_EQ(parseInChild(oneRule("<P MIN=\"0\" MAX=\"1000\">one</P>")), "accepted");
   EXPECT_EQ(parseInChild(ruleChain(64)), "accepted");  // 128 levels
   EXPECT_EQ(parseInChild(manyRules(50000)), "accepted");
+}
+
+// Whether the word graph leads from state 0 to state 1 through the words,
+// taking at most one empty transition before each word and after the last:
+// as the decoder follows them, which is why they come closed.
+bool graphAccepts(const CommandGrammar::ExpandedGraph& graph, const std::vector<std::string>& spoken) {
+  const auto withEmpty = [&](std::set<int> states) {
+    const std::set<int> before = states;
+    for (const auto& [from, to] : graph.nulls) {
+      if (before.count(from) != 0) states.insert(to);
+    }
+    return states;
+  };
+  std::set<int> at = withEmpty({0});
+  for (const auto& word : spoken) {
+    std::set<int> next;
+    for (const auto& arc : graph.words) {
+      if (arc.word == word && at.count(arc.from) != 0) next.insert(arc.to);
+    }
+    at = withEmpty(next);
+  }
+  return at.count(1) != 0;
+}
+
+TEST(WordGraph, EmptyTransitionsAreClosedSoOneStepReachesPastEverySkippedPart) {
+  const auto grammar = CommandGrammar::parse(
+      oneRule("<P><O>one</O><O>two</O><P MIN=\"0\" MAX=\"2\"><O>three</O></P><L><P>four</P><O>five</O></L></P>"),
+      "test.xml", kDictionary);
+  const struct {
+    const char* spoken;
+    bool accepted;
+  } table[] = {{"", true},          {"four", true},           {"one", true},      {"two three", true},
+               {"three three", true}, {"one two three five", true}, {"two one", false}, {"three three three", false},
+               {"four five", false}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.spoken);
+    EXPECT_EQ(graphAccepts(grammar.graph(), words(row.spoken)), row.accepted);
+  }
+}
+
+TEST(WordGraph, ShippedGrammarAcceptsItsPhrasesAndNoOthers) {
+  const auto grammar = CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", kDictionary);
+  for (const char* phrase : {"one two point zero five plus three", "divided by", "point five", "all clear",
+                             "times four equals", "equals"}) {
+    EXPECT_TRUE(graphAccepts(grammar.graph(), words(phrase))) << phrase;
+  }
+  for (const char* phrase : {"one point", "plus point", "two toggle", "five by two"}) {
+    EXPECT_FALSE(graphAccepts(grammar.graph(), words(phrase))) << phrase;
+  }
 }
 
 TEST(GrammarFile, MissingFileIsFileNotFoundWithItsPath) {
