@@ -498,7 +498,7 @@ bool closeEmptyTransitions(CommandGrammar::ExpandedGraph& graph) {
       for (int to : next[static_cast<std::size_t>(at)]) {
         if (seenFrom[static_cast<std::size_t>(to)] == s) continue;
         seenFrom[static_cast<std::size_t>(to)] = s;
-        if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxGraphSize) return false;
+        if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxEmptyTransitions) return false;
         closed.emplace_back(s, to);
         pending.push_back(to);
       }
@@ -597,7 +597,7 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
                                   [](const Rule& rule) { return rule.topLevel; });
     throw OrvimError(toInt(SpeechErrorNumber::GrammarInvalid),
                      sourceName + ", line " + std::to_string(top->line) + ": the grammar expands to more than " +
-                         std::to_string(kMaxGraphSize) + " empty transitions");
+                         std::to_string(kMaxEmptyTransitions) + " empty transitions");
   }
   for (const auto& [word, line] : reader.wordLines()) grammar.m_words.insert(word);
   grammar.m_dictionary = PronunciationDictionary::load(dictionaryPath, grammar.m_words);

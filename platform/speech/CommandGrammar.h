@@ -89,9 +89,14 @@ public:
   static constexpr int kMaxExpansionDepth = 128;
   // MIN and MAX (other than "INF").
   static constexpr int kMaxRepeat = 1000;
-  // Words and elements in the file, and states, word transitions and closed
-  // empty transitions of the word graph that the rules expand to.
-  static constexpr long long kMaxGraphSize = 50000;
+  // Words and elements in the file, and states and word transitions of the
+  // word graph that the rules expand to. The decoder takes some 6 KB a
+  // state: the largest graphs within the limits cost it about 160 MB and
+  // 1.6 s to load (20000 alternative words).
+  static constexpr long long kMaxGraphSize = 20000;
+  // Empty transitions of the word graph once closed (the shipped grammar
+  // has 2168).
+  static constexpr long long kMaxEmptyTransitions = 50000;
 
   // Reads, checks and compiles the file; raises OrvimError naming the line
   // (and the word or element) of the first fault.

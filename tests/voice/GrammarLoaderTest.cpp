@@ -319,14 +319,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return oneRule("<P>\n<L>\n</P>"); },
                     kMalformed + "5: malformed XML: Opening and ending tag mismatch."},
         HostileCase{"forty_doubling_rules", [] { return doublingRules(40); },
-                    kInvalid + "18: the rule \"r16\" expands to more than 50000 states"},
+                    kInvalid + "17: the rule \"r15\" expands to more than 20000 states"},
+        // Each rule fits; the two top-level rules together do not.
+        HostileCase{"two_rules_of_12000_words",
+                    [] {
+                      const std::string body = "><P MIN=\"1000\" MAX=\"1000\"><P MIN=\"12\" MAX=\"12\">one</P></P></RULE>\n";
+                      return "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"" + body + "<RULE NAME=\"b\" TOPLEVEL=\"ACTIVE\"" +
+                             body + "</GRAMMAR>\n";
+                    },
+                    kInvalid + "3: the grammar expands to more than 20000 states"},
         HostileCase{"repeat_count_of_two_billion", [] { return oneRule("<P MAX=\"2000000000\">one</P>"); },
                     kInvalid + "3: a repeat count above 1000"},
         HostileCase{"minimum_count_of_two_billion", [] { return oneRule("<P MIN=\"2000000000\" MAX=\"INF\">one</P>"); },
                     kInvalid + "3: a repeat count above 1000"},
         HostileCase{"repeats_within_repeats",
                     [] { return oneRule("<P MIN=\"1000\" MAX=\"1000\"><P MIN=\"1000\" MAX=\"1000\">one</P></P>"); },
-                    kInvalid + "2: the rule \"a\" expands to more than 50000 states"},
+                    kInvalid + "2: the rule \"a\" expands to more than 20000 states"},
         // n optional words in a row: n * n empty transitions once closed.
         HostileCase{"chain_of_400_optional_words",
                     [] {
@@ -341,10 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
                       while (words.size() < 5'000'000) words += "one two three ";
                       return oneRule("<P>" + words + "</P>");
                     },
-                    kInvalid + "3: more than 50000 words"},
+                    kInvalid + "3: more than 20000 words"},
         HostileCase{"rule_references_deeper_than_the_bound", [] { return ruleChain(65); },
                     kInvalid + "66: the rule \"r64\" nests elements and rule references deeper than 128 levels"},
-        HostileCase{"chain_of_20000_rules", [] { return ruleChain(20000); },
+        HostileCase{"chain_of_9000_rules", [] { return ruleChain(9000); },
                     kInvalid + "66: the rule \"r64\" nests elements and rule references deeper than 128 levels"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -354,7 +362,7 @@ TEST(HostileGrammarBounds, GrammarsAtTheBoundsAreAccepted) {
   EXPECT_EQ(parseInChild(doublingRules(15)), "accepted");  // 2^14 words
   EXPECT_EQ(parseInChild(oneRule("<P MIN=\"0\" MAX=\"1000\">one</P>")), "accepted");
   EXPECT_EQ(parseInChild(ruleChain(64)), "accepted");  // 128 levels
-  EXPECT_EQ(parseInChild(manyRules(50000)), "accepted");
+  EXPECT_EQ(parseInChild(manyRules(20000)), "accepted");
 }
 
 // Whether the word graph leads from state 0 to state 1 through the words,
