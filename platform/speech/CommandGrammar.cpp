@@ -1,7 +1,6 @@
 #include "platform/speech/CommandGrammar.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -25,6 +24,29 @@ struct PendingRef {
   long long line;
 };
 
+// Sizes of a rule's expansion into the word graph, counted as the graph is
+// built: every rule reference and every repeat written out. Counts saturate
+// far above the limits, so a grammar that would need billions of states is
+// measured without overflow and without building anything.
+struct ExpandedSize {
+  static constexpr long long kSaturated = 1LL << 40;
+  long long states = 0;
+  long long words = 0;
+  int depth = 0;  // elements and rule references crossed to the deepest word
+
+  static long long add(long long a, long long b) { return std::min(a + b, kSaturated); }
+  static long long times(long long a, long long n) {
+    if (a == 0 || n == 0) return 0;
+    return a > kSaturated / n ? kSaturated : std::min(a * n, kSaturated);
+  }
+  void operator+=(const ExpandedSize& other) {
+    states = add(states, other.states);
+    words = add(words, other.words);
+    depth = std::max(depth, other.depth);
+  }
+  ExpandedSize repeated(long long n) const { return {times(states, n), times(words, n), depth}; }
+};
+
 class GrammarReader {
 public:
   GrammarReader(const std::string& xml, std::string sourceName)
@@ -33,6 +55,7 @@ public:
   std::vector<CommandGrammar::Rule> read() {
     while (!m_reader.atEnd()) {
       m_reader.readNext();
+      if (m_reader.hasError()) malformed();
       if (m_reader.isStartElement()) {
         if (m_reader.name() != u"GRAMMAR") unknownElement();
         checkAttributes({"LANGID", "WORDTYPE", "LEXDELIMITER"});
@@ -91,6 +114,7 @@ private:
   void readGrammar() {
     while (!m_reader.atEnd()) {
       m_reader.readNext();
+      if (m_reader.hasError()) malformed();
       if (m_reader.isEndElement()) return;
       if (m_reader.isCharacters() && !m_reader.isWhitespace()) {
         fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(), "text outside a rule");
@@ -102,12 +126,13 @@ private:
       rule.line = m_reader.lineNumber();
       rule.name = attribute("NAME");
       if (rule.name.empty()) fail(SpeechErrorNumber::GrammarInvalid, rule.line, "a rule needs a NAME");
-      for (const auto& other : m_rules) {
-        if (other.name == rule.name) {
-          fail(SpeechErrorNumber::GrammarInvalid, rule.line, "the rule \"" + rule.name + "\" is defined twice");
-        }
+      if (!m_ruleByName.emplace(rule.name, m_rules.size()).second) {
+        fail(SpeechErrorNumber::GrammarInvalid, rule.line, "the rule \"" + rule.name + "\" is defined twice");
       }
-      if (hasAttribute("ID")) rule.id = integerAttribute("ID");
+      if (hasAttribute("ID")) {
+        rule.id = integerAttribute("ID");
+        m_ruleById.emplace(*rule.id, m_rules.size());  // the first rule of an id counts
+      }
       if (hasAttribute("TOPLEVEL")) {
         const std::string top = attribute("TOPLEVEL");
         if (top != "ACTIVE" && top != "INACTIVE") {
@@ -125,9 +150,12 @@ private:
   }
 
   // Reads the content of the current element up to its end tag into node.
+  // An XML error ends the content early: it is reported as it is, before
+  // the caller judges what was read.
   void readSequence(Node& node, bool wordsAllowed) {
     while (!m_reader.atEnd()) {
       m_reader.readNext();
+      if (m_reader.hasError()) malformed();
       if (m_reader.isEndElement()) return;
       if (m_reader.isCharacters()) {
         if (m_reader.isWhitespace()) continue;
@@ -135,20 +163,31 @@ private:
           fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(),
                "words in a list must stand inside <P>");
         }
-        addWords(node, m_reader.text().toString());
+        addWords(node, m_reader.text());
         continue;
       }
       if (m_reader.isStartElement()) node.children.push_back(readElement());
     }
+    if (m_reader.hasError()) malformed();
   }
 
-  void addWords(Node& node, const QString& text) {
+  // Words are taken one at a time, so that a text of millions of words is
+  // refused at the limit rather than split first.
+  void addWords(Node& node, QStringView text) {
     const long long line = m_reader.lineNumber();
-    static const QRegularExpression kBlanks("\\s+");
-    for (const QString& w : text.split(kBlanks, Qt::SkipEmptyParts)) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+      while (i < text.size() && text[i].isSpace()) ++i;
+      const qsizetype start = i;
+      while (i < text.size() && !text[i].isSpace()) ++i;
+      if (i == start) break;
+      if (++m_wordCount > CommandGrammar::kMaxGraphSize) {
+        fail(SpeechErrorNumber::GrammarInvalid, line,
+             "more than " + std::to_string(CommandGrammar::kMaxGraphSize) + " words");
+      }
       Node word;
       word.kind = Node::Kind::Word;
-      word.word = w.toStdString();
+      word.word = text.sliced(start, i - start).toString().toStdString();
       m_wordLines.emplace(word.word, line);
       node.children.push_back(std::move(word));
     }
@@ -158,14 +197,35 @@ private:
     if (hasAttribute("MAX")) {
       node.maxRepeat = attribute("MAX") == "INF" ? -1 : integerAttribute("MAX");
     }
+    if (node.minRepeat > CommandGrammar::kMaxRepeat || node.maxRepeat > CommandGrammar::kMaxRepeat) {
+      fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(),
+           "a repeat count above " + std::to_string(CommandGrammar::kMaxRepeat));
+    }
     if (node.minRepeat < 0 || (node.maxRepeat >= 0 && node.maxRepeat < std::max(node.minRepeat, 1))) {
       fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(), "MIN and MAX do not fit");
     }
   }
 
+  // Reads the element that has just started, with its content. Its name is
+  // copied: the reader's view of it lasts only until the next token.
   Node readElement() {
-    const auto name = m_reader.name();
+    const QString name = m_reader.name().toString();
     const long long line = m_reader.lineNumber();
+    if (m_depth == CommandGrammar::kMaxNesting) {
+      fail(SpeechErrorNumber::GrammarInvalid, line,
+           "elements nested deeper than " + std::to_string(CommandGrammar::kMaxNesting) + " levels");
+    }
+    if (++m_elementCount > CommandGrammar::kMaxGraphSize) {
+      fail(SpeechErrorNumber::GrammarInvalid, line,
+           "more than " + std::to_string(CommandGrammar::kMaxGraphSize) + " elements");
+    }
+    ++m_depth;
+    Node node = readElementContent(name, line);
+    --m_depth;
+    return node;
+  }
+
+  Node readElementContent(const QString& name, long long line) {
     Node node;
     if (name == u"P" || name == u"PHRASE") {
       checkAttributes({"DISP", "MIN", "MAX"});
@@ -195,19 +255,25 @@ private:
       unknownElement();
     }
     if (node.kind != Node::Kind::RuleRef && node.children.empty()) {
-      fail(SpeechErrorNumber::GrammarInvalid, line, "empty <" + name.toString().toStdString() + ">");
+      fail(SpeechErrorNumber::GrammarInvalid, line, "empty <" + name.toStdString() + ">");
     }
     return node;
   }
 
   void resolveIn(Node& node) {
     if (node.kind == Node::Kind::RuleRef) {
+      // The first rule that has the name or the id.
       const PendingRef& ref = m_refs[node.rule];
-      for (std::size_t i = 0; i < m_rules.size(); ++i) {
-        if ((!ref.name.empty() && m_rules[i].name == ref.name) || (ref.id && m_rules[i].id == ref.id)) {
-          node.rule = i;
-          return;
-        }
+      std::optional<std::size_t> found;
+      if (const auto byName = m_ruleByName.find(ref.name); !ref.name.empty() && byName != m_ruleByName.end()) {
+        found = byName->second;
+      }
+      if (const auto byId = ref.id ? m_ruleById.find(*ref.id) : m_ruleById.end(); byId != m_ruleById.end()) {
+        found = std::min(found.value_or(byId->second), byId->second);
+      }
+      if (found) {
+        node.rule = *found;
+        return;
       }
       fail(SpeechErrorNumber::GrammarInvalid, ref.line,
            "the rule \"" + (ref.name.empty() ? std::to_string(*ref.id) : ref.name) + "\" is not defined");
@@ -215,42 +281,232 @@ private:
     for (Node& child : node.children) resolveIn(child);
   }
 
-  static void collectRefs(const Node& node, std::vector<std::size_t>& out) {
-    if (node.kind == Node::Kind::RuleRef) out.push_back(node.rule);
-    for (const Node& child : node.children) collectRefs(child, out);
-  }
-
   void resolveReferences() {
     for (auto& rule : m_rules) resolveIn(rule.body);
     bool anyTop = false;
     for (const auto& rule : m_rules) anyTop = anyTop || rule.topLevel;
     if (!anyTop) fail(SpeechErrorNumber::GrammarInvalid, m_rules.front().line, "no rule is TOPLEVEL");
-    // Depth-first search for a rule that reaches itself.
-    std::vector<int> state(m_rules.size(), 0);  // 0 new, 1 on the path, 2 done
-    std::function<void(std::size_t)> visit = [&](std::size_t r) {
-      state[r] = 1;
-      std::vector<std::size_t> refs;
-      collectRefs(m_rules[r].body, refs);
-      for (std::size_t to : refs) {
-        if (state[to] == 1) {
-          fail(SpeechErrorNumber::GrammarInvalid, m_rules[r].line,
-               "the rule \"" + m_rules[r].name + "\" refers to itself");
-        }
-        if (state[to] == 0) visit(to);
-      }
-      state[r] = 2;
-    };
+    m_ruleState.assign(m_rules.size(), RuleState::New);
+    m_ruleSize.assign(m_rules.size(), {});
     for (std::size_t r = 0; r < m_rules.size(); ++r) {
-      if (state[r] == 0) visit(r);
+      if (m_ruleState[r] == RuleState::New) measureRule(r, 0);
+    }
+    // The word graph holds every top-level rule between a start and a final
+    // state.
+    ExpandedSize total{2, 0, 0};
+    for (std::size_t r = 0; r < m_rules.size(); ++r) {
+      if (!m_rules[r].topLevel) continue;
+      total += m_ruleSize[r];
+      checkSize(total, m_rules[r].line, "the grammar");
     }
   }
 
+  // Depth-first over the rule references: a rule that reaches itself is
+  // refused, and each rule's expansion is measured once. The search goes no
+  // deeper than the expansion depth limit, so it needs little stack however
+  // long a chain of rules the file holds.
+  enum class RuleState { New, OnPath, Done };
+
+  void measureRule(std::size_t r, int depth) {
+    m_ruleState[r] = RuleState::OnPath;
+    m_measuring = r;
+    const ExpandedSize size = measureAdd(m_rules[r].body, depth, 0);
+    checkSize(size, m_rules[r].line, "the rule \"" + m_rules[r].name + "\"");
+    m_ruleSize[r] = size;
+    m_ruleState[r] = RuleState::Done;
+  }
+
+  void checkSize(const ExpandedSize& size, long long line, const std::string& what) const {
+    const auto limit = CommandGrammar::kMaxGraphSize;
+    if (size.states > limit) {
+      fail(SpeechErrorNumber::GrammarInvalid, line,
+           what + " expands to more than " + std::to_string(limit) + " states");
+    }
+    if (size.words > limit) {
+      fail(SpeechErrorNumber::GrammarInvalid, line,
+           what + " expands to more than " + std::to_string(limit) + " words");
+    }
+  }
+
+  void checkDepth(int depth) const {
+    if (depth > CommandGrammar::kMaxExpansionDepth) {
+      const auto& rule = m_rules[m_measuring];
+      fail(SpeechErrorNumber::GrammarInvalid, rule.line,
+           "the rule \"" + rule.name + "\" nests elements and rule references deeper than " +
+               std::to_string(CommandGrammar::kMaxExpansionDepth) + " levels");
+    }
+  }
+
+  // What adding node to the word graph adds (GraphBuilder builds it the
+  // same way): MIN copies, then a loop state and one more copy
+  // for an unbounded MAX, or an end state and MAX - MIN optional copies.
+  // base: the depth at which the current rule's body starts; level: the
+  // node's depth within that rule. Depths in the result are relative to base.
+  ExpandedSize measureAdd(const Node& node, int base, int level) {
+    if (node.kind != Node::Kind::Word) checkDepth(base + level);
+    const ExpandedSize once = measureOnce(node, base, level);
+    ExpandedSize size = once.repeated(node.minRepeat);
+    if (node.maxRepeat < 0) {
+      size += ExpandedSize{1, 0, 0};
+      size += once;
+    } else if (node.maxRepeat > node.minRepeat) {
+      size += ExpandedSize{1, 0, 0};
+      size += once.repeated(node.maxRepeat - node.minRepeat);
+    }
+    size.depth = once.depth;
+    return size;
+  }
+
+  ExpandedSize measureOnce(const Node& node, int base, int level) {
+    using Kind = Node::Kind;
+    switch (node.kind) {
+      case Kind::Word:  // stands at the level of its element
+        return {1, 1, level - 1};
+      case Kind::RuleRef: {
+        const std::size_t to = node.rule;
+        if (m_ruleState[to] == RuleState::OnPath) {
+          const auto& rule = m_rules[m_measuring];
+          fail(SpeechErrorNumber::GrammarInvalid, rule.line, "the rule \"" + rule.name + "\" refers to itself");
+        }
+        if (m_ruleState[to] == RuleState::New) {
+          const std::size_t caller = m_measuring;
+          measureRule(to, base + level);
+          m_measuring = caller;
+        }
+        ExpandedSize size = m_ruleSize[to];
+        size.depth += level;
+        checkDepth(base + size.depth);
+        return size;
+      }
+      case Kind::Sequence: {
+        ExpandedSize size{0, 0, level};
+        for (const Node& child : node.children) size += measureAdd(child, base, level + 1);
+        return size;
+      }
+      case Kind::Alternatives: {
+        ExpandedSize size{1, 0, level};
+        for (const Node& child : node.children) size += measureAdd(child, base, level + 1);
+        return size;
+      }
+    }
+    return {};
+  }
+
   QXmlStreamReader m_reader;
+  int m_depth = 0;  // elements open inside the current rule
+  long long m_elementCount = 0;
+  long long m_wordCount = 0;
   std::string m_source;
   std::vector<CommandGrammar::Rule> m_rules;
   std::vector<PendingRef> m_refs;
+  std::map<std::string, std::size_t> m_ruleByName;
+  std::map<int, std::size_t> m_ruleById;
+  std::vector<RuleState> m_ruleState;
+  std::vector<ExpandedSize> m_ruleSize;  // of each rule measured
+  std::size_t m_measuring = 0;           // the rule whose body is being measured
   std::map<std::string, long long> m_wordLines;
 };
+
+// Writes the rules out into the word graph; the reader has checked that it
+// stays within the limits.
+class GraphBuilder {
+public:
+  explicit GraphBuilder(const std::vector<CommandGrammar::Rule>& rules) : m_rules(rules) {}
+
+  CommandGrammar::ExpandedGraph build() {
+    const int start = newState();
+    const int final = newState();
+    for (const auto& rule : m_rules) {
+      if (rule.topLevel) null(add(rule.body, start), final);
+    }
+    return std::move(m_graph);
+  }
+
+private:
+  int newState() { return m_graph.states++; }
+  void null(int from, int to) {
+    if (from != to) m_graph.nulls.emplace_back(from, to);
+  }
+
+  // Adds the node after state from; returns the state where it ends.
+  int add(const Node& node, int from) {
+    int current = from;
+    for (int i = 0; i < node.minRepeat; ++i) current = addOnce(node, current);
+    if (node.maxRepeat < 0) {
+      const int loop = newState();
+      null(current, loop);
+      null(addOnce(node, loop), loop);
+      return loop;
+    }
+    if (node.maxRepeat > node.minRepeat) {
+      const int end = newState();
+      for (int i = node.minRepeat; i < node.maxRepeat; ++i) {
+        null(current, end);
+        current = addOnce(node, current);
+      }
+      null(current, end);
+      return end;
+    }
+    return current;
+  }
+
+  int addOnce(const Node& node, int from) {
+    using Kind = Node::Kind;
+    switch (node.kind) {
+      case Kind::Word: {
+        const int to = newState();
+        m_graph.words.push_back({from, to, node.word});
+        return to;
+      }
+      case Kind::RuleRef:
+        return add(m_rules[node.rule].body, from);
+      case Kind::Sequence: {
+        int current = from;
+        for (const auto& child : node.children) current = add(child, current);
+        return current;
+      }
+      case Kind::Alternatives: {
+        const int end = newState();
+        for (const auto& child : node.children) null(add(child, from), end);
+        return end;
+      }
+    }
+    return from;
+  }
+
+  const std::vector<CommandGrammar::Rule>& m_rules;
+  CommandGrammar::ExpandedGraph m_graph;
+};
+
+// Replaces the empty transitions by their closure: from every state, one to
+// each state it reaches through them. A chain of n optional elements has
+// n * (n + 1) / 2 of them, so the closure is refused, unbuilt, once it
+// passes the limit.
+bool closeEmptyTransitions(CommandGrammar::ExpandedGraph& graph) {
+  const auto states = static_cast<std::size_t>(graph.states);
+  std::vector<std::vector<int>> next(states);
+  for (const auto& [from, to] : graph.nulls) next[static_cast<std::size_t>(from)].push_back(to);
+  std::vector<std::pair<int, int>> closed;
+  std::vector<int> seenFrom(states, -1);  // the last state whose closure reached it
+  std::vector<int> pending;
+  for (int s = 0; s < graph.states; ++s) {
+    seenFrom[static_cast<std::size_t>(s)] = s;
+    pending.assign(1, s);
+    while (!pending.empty()) {
+      const int at = pending.back();
+      pending.pop_back();
+      for (int to : next[static_cast<std::size_t>(at)]) {
+        if (seenFrom[static_cast<std::size_t>(to)] == s) continue;
+        seenFrom[static_cast<std::size_t>(to)] = s;
+        if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxEmptyTransitions) return false;
+        closed.emplace_back(s, to);
+        pending.push_back(to);
+      }
+    }
+  }
+  graph.nulls = std::move(closed);
+  return true;
+}
 
 using Continuation = std::function<bool(std::size_t)>;
 
@@ -335,6 +591,14 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
   GrammarReader reader(xml, sourceName);
   CommandGrammar grammar;
   grammar.m_rules = reader.read();
+  grammar.m_graph = GraphBuilder(grammar.m_rules).build();
+  if (!closeEmptyTransitions(grammar.m_graph)) {
+    const auto top = std::find_if(grammar.m_rules.begin(), grammar.m_rules.end(),
+                                  [](const Rule& rule) { return rule.topLevel; });
+    throw OrvimError(toInt(SpeechErrorNumber::GrammarInvalid),
+                     sourceName + ", line " + std::to_string(top->line) + ": the grammar expands to more than " +
+                         std::to_string(kMaxEmptyTransitions) + " empty transitions");
+  }
   for (const auto& [word, line] : reader.wordLines()) grammar.m_words.insert(word);
   grammar.m_dictionary = PronunciationDictionary::load(dictionaryPath, grammar.m_words);
   // Report the unknown word that comes first in the file.

@@ -24,10 +24,16 @@
 //   <RULEREF>            NAME or REFID of another rule; no content. Rules may
 //                        not refer to themselves, directly or through others.
 // Every word must be in the model's dictionary, spelt as it is there.
+//
+// Limits: the reader refuses, naming the line, a grammar beyond them before
+// it builds anything of that size. They lie far above what a command
+// grammar needs (the shipped one nests elements 5 deep, 11 levels through
+// its rule references, and expands to 341 states and 285 word transitions).
 
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/speech/PronunciationDictionary.h"
@@ -61,6 +67,36 @@ public:
     Node body;
     long long line = 0;
   };
+  // The word graph the top-level rules expand to, rule references and
+  // repeats written out: every phrase leads from state 0 to state 1. The
+  // empty transitions come closed (each state lists every state it reaches
+  // through them), so the decoder need not follow chains of them.
+  struct ExpandedGraph {
+    struct Arc {
+      int from;
+      int to;
+      std::string word;
+    };
+    int states = 0;
+    std::vector<Arc> words;
+    std::vector<std::pair<int, int>> nulls;
+  };
+
+  // Elements inside elements within a rule.
+  static constexpr int kMaxNesting = 64;
+  // Elements and rule references crossed on the way from a rule to a word,
+  // the referenced rules' elements included.
+  static constexpr int kMaxExpansionDepth = 128;
+  // MIN and MAX (other than "INF").
+  static constexpr int kMaxRepeat = 1000;
+  // Words and elements in the file, and states and word transitions of the
+  // word graph that the rules expand to. The decoder takes some 6 KB a
+  // state: the largest graphs within the limits cost it about 160 MB and
+  // 1.6 s to load (20000 alternative words).
+  static constexpr long long kMaxGraphSize = 20000;
+  // Empty transitions of the word graph once closed (the shipped grammar
+  // has 2168).
+  static constexpr long long kMaxEmptyTransitions = 50000;
 
   // Reads, checks and compiles the file; raises OrvimError naming the line
   // (and the word or element) of the first fault.
@@ -70,6 +106,7 @@ public:
                               const std::string& dictionaryPath);
 
   const std::vector<Rule>& rules() const { return m_rules; }
+  const ExpandedGraph& graph() const { return m_graph; }
   const std::set<std::string>& words() const { return m_words; }
   const PronunciationDictionary& dictionary() const { return m_dictionary; }
 
@@ -79,6 +116,7 @@ public:
 
 private:
   std::vector<Rule> m_rules;
+  ExpandedGraph m_graph;
   std::set<std::string> m_words;
   PronunciationDictionary m_dictionary;
 };

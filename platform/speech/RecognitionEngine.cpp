@@ -217,13 +217,19 @@ std::vector<std::string> hypWords(const char* hyp) {
   throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
 }
 
-// A word graph built from the grammar's rules, rule references expanded in
-// place (the grammar has no recursion). Every transition has probability 1:
-// no phrase of the grammar is favoured over another, only the word insertion
-// penalty weighs length.
+// A word graph for a search: the grammar's expanded graph, or a word loop.
+// Every transition of the grammar has probability 1: no phrase of the
+// grammar is favoured over another, only the word insertion penalty weighs
+// length. Its empty transitions are already closed (the grammar's come
+// closed, a loop's one leads back to a state without any), so the decoder's
+// own closure is not run: it took 24 s over a chain of 800 optional words.
 class WordGraph {
 public:
-  explicit WordGraph(const std::vector<CommandGrammar::Rule>& rules) : m_rules(rules) {}
+  WordGraph() = default;
+  explicit WordGraph(const CommandGrammar::ExpandedGraph& graph) : m_states(graph.states) {
+    for (const auto& arc : graph.words) word(arc.from, arc.to, arc.word);
+    m_nulls = graph.nulls;
+  }
 
   int newState() { return m_states++; }
   // probability < 1 weighs the word down against the others.
@@ -232,28 +238,6 @@ public:
   }
   void null(int from, int to) {
     if (from != to) m_nulls.emplace_back(from, to);
-  }
-
-  // Adds the node after state from; returns the state where it ends.
-  int add(const CommandGrammar::Node& node, int from) {
-    int current = from;
-    for (int i = 0; i < node.minRepeat; ++i) current = addOnce(node, current);
-    if (node.maxRepeat < 0) {
-      const int loop = newState();
-      null(current, loop);
-      null(addOnce(node, loop), loop);
-      return loop;
-    }
-    if (node.maxRepeat > node.minRepeat) {
-      const int end = newState();
-      for (int i = node.minRepeat; i < node.maxRepeat; ++i) {
-        null(current, end);
-        current = addOnce(node, current);
-      }
-      null(current, end);
-      return end;
-    }
-    return current;
   }
 
   fsg_model_t* build(const char* name, logmath_t* lmath, float lw, int start, int final) const {
@@ -267,7 +251,6 @@ public:
       fsg_model_trans_add(fsg, t.from, t.to, logp, wid);
     }
     for (const auto& [from, to] : m_nulls) fsg_model_null_trans_add(fsg, from, to, 0);
-    glist_free(fsg_model_null_trans_closure(fsg, nullptr));
     return fsg;
   }
 
@@ -279,31 +262,6 @@ private:
     double probability;
   };
 
-  int addOnce(const CommandGrammar::Node& node, int from) {
-    using Kind = CommandGrammar::Node::Kind;
-    switch (node.kind) {
-      case Kind::Word: {
-        const int to = newState();
-        word(from, to, node.word);
-        return to;
-      }
-      case Kind::RuleRef:
-        return add(m_rules[node.rule].body, from);
-      case Kind::Sequence: {
-        int current = from;
-        for (const auto& child : node.children) current = add(child, current);
-        return current;
-      }
-      case Kind::Alternatives: {
-        const int end = newState();
-        for (const auto& child : node.children) null(add(child, from), end);
-        return end;
-      }
-    }
-    return from;
-  }
-
-  const std::vector<CommandGrammar::Rule>& m_rules;
   int m_states = 0;
   std::vector<WordTransition> m_words;
   std::vector<std::pair<int, int>> m_nulls;
@@ -311,9 +269,9 @@ private:
 
 // A loop of one or more of the given words; the weighted ones each time
 // with their probability.
-WordGraph wordLoop(const std::vector<CommandGrammar::Rule>& noRules, const std::vector<std::string>& words,
-                   const std::vector<std::string>& weighted = {}, double probability = 1.0) {
-  WordGraph graph(noRules);
+WordGraph wordLoop(const std::vector<std::string>& words, const std::vector<std::string>& weighted = {},
+                   double probability = 1.0) {
+  WordGraph graph;
   const int start = graph.newState();
   const int end = graph.newState();
   for (const auto& w : words) graph.word(start, end, w);
@@ -479,19 +437,11 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   };
   const double wordInsertion = cmd_ln_float_r(ps_get_config(decoder), "-wip");
 
-  WordGraph commands(grammar.rules());
-  const int start = commands.newState();
-  const int final = commands.newState();
-  for (const auto& rule : grammar.rules()) {
-    if (rule.topLevel) commands.null(commands.add(rule.body, start), final);
-  }
-  install(kCommandSearch, commands, start, final, wordInsertion);
-  const std::vector<CommandGrammar::Rule> noRules;
-  install(kWordSearch, wordLoop(noRules, {grammar.words().begin(), grammar.words().end()}), 0, 1,
-          wordInsertion);
+  install(kCommandSearch, WordGraph(grammar.graph()), 0, 1, wordInsertion);
+  install(kWordSearch, wordLoop({grammar.words().begin(), grammar.words().end()}), 0, 1, wordInsertion);
   // The phone loop is a yardstick, not a transcript: a neutral insertion
   // penalty lets it follow the sound as closely as it can.
-  install(kPhoneSearch, wordLoop(noRules, phoneWords), 0, 1, 1.0);
+  install(kPhoneSearch, wordLoop(phoneWords), 0, 1, 1.0);
   m_grammarDictionary = grammar.dictionary();
   m_grammarWords.assign(grammar.words().begin(), grammar.words().end());
   m_rivalSearches.clear();
@@ -516,8 +466,7 @@ const std::string& RecognitionEngine::rivalSearch(const std::string& phrase) {
   std::vector<std::string> rivalWords;
   for (const auto& entry : rivals.entries()) rivalWords.push_back(entry.first);
   const std::string name = std::string(kRivalSearchPrefix) + std::to_string(m_rivalSearches.size());
-  const std::vector<CommandGrammar::Rule> noRules;
-  installSearch(m_decoder, name.c_str(), wordLoop(noRules, m_grammarWords, rivalWords, kRivalWordProbability), 0,
+  installSearch(m_decoder, name.c_str(), wordLoop(m_grammarWords, rivalWords, kRivalWordProbability), 0,
                 1,
                 cmd_ln_float_r(ps_get_config(m_decoder), "-wip"));
   return m_rivalSearches.emplace(phrase, name).first->second;

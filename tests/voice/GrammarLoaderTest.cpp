@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -154,6 +161,257 @@ INSTANTIATE_TEST_SUITE_P(
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P WEIGHT=\"2\">one</P></RULE>\n</GRAMMAR>",
                   SpeechErrorNumber::GrammarUnknownAttribute, {"line 2", "WEIGHT"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Hostile grammars: each is refused with the usual message, quickly and
+// within bounded memory. The reader runs in a child process whose address
+// space and time are limited, so that a stack overflow or a runaway
+// allocation fails its case instead of ending the whole run.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Address space the reader may take beyond what the process already has.
+constexpr rlim_t kExtraAddressSpace = 512u << 20;
+constexpr unsigned kSecondsAllowed = 20;
+
+// "<number>: <message>" of the refusal, "accepted", or what ended the child.
+std::string parseInChild(const std::string& xml) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (!kAddressSanitizer) {
+      // The sanitizer reserves a huge address space of its own.
+      std::ifstream statm("/proc/self/statm");
+      unsigned long pages = 0;
+      statm >> pages;
+      const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kExtraAddressSpace;
+      const rlimit bound{limit, limit};
+      setrlimit(RLIMIT_AS, &bound);
+    }
+    alarm(kSecondsAllowed);
+    std::string out;
+    try {
+      CommandGrammar::parse(xml, "test.xml", kDictionary);
+      out = "accepted";
+    } catch (const OrvimError& e) {
+      out = std::to_string(e.number()) + ": " + e.messageText();
+    } catch (const std::exception& e) {
+      out = std::string("exception: ") + e.what();
+    }
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WEXITSTATUS(status) != 0) return "exited with " + std::to_string(WEXITSTATUS(status));
+  return out;
+}
+
+std::string nestedPhrases(int depth) {
+  // GRAMMAR on line 1, RULE on line 2, the n-th <P> on line n + 2.
+  std::string xml = "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n";
+  for (int i = 0; i < depth; ++i) xml += "<P>\n";
+  xml += "one";
+  for (int i = 0; i < depth; ++i) xml += "</P>";
+  return xml + "\n</RULE>\n</GRAMMAR>\n";
+}
+
+// Rule r0 says "one"; each further rule says the one before it twice, so rule
+// n expands to 2^n words. Rule n stands on line n + 2; the last is top level.
+std::string doublingRules(int count) {
+  std::string xml = "<GRAMMAR>\n<RULE NAME=\"r0\"><P>one</P></RULE>\n";
+  for (int i = 1; i < count; ++i) {
+    const std::string previous = "r" + std::to_string(i - 1);
+    xml += "<RULE NAME=\"r" + std::to_string(i) + "\"" + (i + 1 == count ? " TOPLEVEL=\"ACTIVE\"" : "") +
+           "><RULEREF NAME=\"" + previous + "\"/><RULEREF NAME=\"" + previous + "\"/></RULE>\n";
+  }
+  return xml + "</GRAMMAR>\n";
+}
+
+// Rule n refers to rule n + 1 through a <P> (its elements 2n + 1 and 2n + 2
+// levels deep); the last says "one" inside two <P> (as deep), so the
+// deepest element lies 2 * count levels deep. The first rule is top level;
+// rule n stands on line n + 2.
+std::string ruleChain(int count) {
+  std::string xml = "<GRAMMAR>\n";
+  for (int i = 0; i + 1 < count; ++i) {
+    xml += "<RULE NAME=\"r" + std::to_string(i) + "\"" + (i == 0 ? " TOPLEVEL=\"ACTIVE\"" : "") +
+           "><P><RULEREF NAME=\"r" + std::to_string(i + 1) + "\"/></P></RULE>\n";
+  }
+  return xml + "<RULE NAME=\"r" + std::to_string(count - 1) + "\"><P><P>one</P></P></RULE>\n</GRAMMAR>\n";
+}
+
+// count rules side by side, each saying "one"; the last is top level.
+std::string manyRules(int count) {
+  std::string xml = "<GRAMMAR>\n";
+  for (int i = 0; i < count; ++i) {
+    xml += "<RULE NAME=\"r" + std::to_string(i) + "\"" + (i + 1 == count ? " TOPLEVEL=\"ACTIVE\"" : "") +
+           "><P>one</P></RULE>\n";
+  }
+  return xml + "</GRAMMAR>\n";
+}
+
+// A start tag cut short inside an empty list: its 29-character name, then a
+// tab and the given bytes. 58 bytes without them.
+std::string truncatedLongTag(const std::string& after) {
+  const std::string xml = "<GRAMMAR><RULE NAME=\"C\"><L><RULEEF" + std::string(23, 'F') + "\t" + after;
+  return xml;
+}
+
+std::string oneRule(const std::string& body) {
+  return "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n" + body + "\n</RULE>\n</GRAMMAR>\n";
+}
+
+struct HostileCase {
+  const char* name;
+  std::function<std::string()> xml;
+  std::string expected;  // the whole outcome of the child
+  friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HostileGrammars : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileGrammars, AreRefusedWithTheUsualMessage) {
+  EXPECT_EQ(parseInChild(GetParam().xml()), GetParam().expected);
+}
+
+const std::string kInvalid = std::to_string(toInt(SpeechErrorNumber::GrammarInvalid)) + ": test.xml, line ";
+const std::string kMalformed = std::to_string(toInt(SpeechErrorNumber::GrammarMalformed)) + ": test.xml, line ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, HostileGrammars,
+    ::testing::Values(
+        HostileCase{"nesting_one_over_the_bound", [] { return nestedPhrases(65); },
+                    kInvalid + "67: elements nested deeper than 64 levels"},
+        HostileCase{"nesting_20000_deep", [] { return nestedPhrases(20000); },
+                    kInvalid + "67: elements nested deeper than 64 levels"},
+        // The element name must outlive the reader's buffer, which the long
+        // tag name that follows makes it reallocate; and an XML error inside
+        // an element is the XML error, not an empty element.
+        HostileCase{"truncated_long_tag_58_bytes", [] { return truncatedLongTag(""); },
+                    kMalformed + "1: malformed XML: Premature end of document."},
+        HostileCase{"truncated_long_tag_and_control_bytes",
+                    [] { return truncatedLongTag(std::string("\0\0\0\x01\x02\x7f", 6)); },
+                    kMalformed + "1: malformed XML: Expected '>' or '/', but got ''."},
+        HostileCase{"xml_error_inside_an_empty_element",
+                    [] { return oneRule("<P>\n<L>\n</P>"); },
+                    kMalformed + "5: malformed XML: Opening and ending tag mismatch."},
+        HostileCase{"forty_doubling_rules", [] { return doublingRules(40); },
+                    kInvalid + "17: the rule \"r15\" expands to more than 20000 states"},
+        // Each rule fits; the two top-level rules together do not.
+        HostileCase{"two_rules_of_12000_words",
+                    [] {
+                      const std::string body = "><P MIN=\"1000\" MAX=\"1000\"><P MIN=\"12\" MAX=\"12\">one</P></P></RULE>\n";
+                      return "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"" + body + "<RULE NAME=\"b\" TOPLEVEL=\"ACTIVE\"" +
+                             body + "</GRAMMAR>\n";
+                    },
+                    kInvalid + "3: the grammar expands to more than 20000 states"},
+        HostileCase{"repeat_count_of_two_billion", [] { return oneRule("<P MAX=\"2000000000\">one</P>"); },
+                    kInvalid + "3: a repeat count above 1000"},
+        HostileCase{"minimum_count_of_two_billion", [] { return oneRule("<P MIN=\"2000000000\" MAX=\"INF\">one</P>"); },
+                    kInvalid + "3: a repeat count above 1000"},
+        HostileCase{"repeats_within_repeats",
+                    [] { return oneRule("<P MIN=\"1000\" MAX=\"1000\"><P MIN=\"1000\" MAX=\"1000\">one</P></P>"); },
+                    kInvalid + "2: the rule \"a\" expands to more than 20000 states"},
+        // n optional words in a row: n * n empty transitions once closed.
+        HostileCase{"chain_of_400_optional_words",
+                    [] {
+                      std::string chain;
+                      for (int i = 0; i < 400; ++i) chain += "<O>one</O>";
+                      return oneRule("<P>" + chain + "</P>");
+                    },
+                    kInvalid + "2: the grammar expands to more than 50000 empty transitions"},
+        HostileCase{"five_megabyte_phrase",
+                    [] {
+                      std::string words;
+                      while (words.size() < 5'000'000) words += "one two three ";
+                      return oneRule("<P>" + words + "</P>");
+                    },
+                    kInvalid + "3: more than 20000 words"},
+        HostileCase{"rule_references_deeper_than_the_bound", [] { return ruleChain(65); },
+                    kInvalid + "66: the rule \"r64\" nests elements and rule references deeper than 128 levels"},
+        HostileCase{"chain_of_9000_rules", [] { return ruleChain(9000); },
+                    kInvalid + "66: the rule \"r64\" nests elements and rule references deeper than 128 levels"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The largest grammars within the bounds still load.
+TEST(HostileGrammarBounds, GrammarsAtTheBoundsAreAccepted) {
+  EXPECT_EQ(parseInChild(nestedPhrases(64)), "accepted");
+  EXPECT_EQ(parseInChild(doublingRules(15)), "accepted");  // 2^14 words
+  EXPECT_EQ(parseInChild(oneRule("<P MIN=\"0\" MAX=\"1000\">one</P>")), "accepted");
+  EXPECT_EQ(parseInChild(ruleChain(64)), "accepted");  // 128 levels
+  EXPECT_EQ(parseInChild(manyRules(20000)), "accepted");
+}
+
+// Whether the word graph leads from state 0 to state 1 through the words,
+// taking at most one empty transition before each word and after the last:
+// as the decoder follows them, which is why they come closed.
+bool graphAccepts(const CommandGrammar::ExpandedGraph& graph, const std::vector<std::string>& spoken) {
+  const auto withEmpty = [&](std::set<int> states) {
+    const std::set<int> before = states;
+    for (const auto& [from, to] : graph.nulls) {
+      if (before.count(from) != 0) states.insert(to);
+    }
+    return states;
+  };
+  std::set<int> at = withEmpty({0});
+  for (const auto& word : spoken) {
+    std::set<int> next;
+    for (const auto& arc : graph.words) {
+      if (arc.word == word && at.count(arc.from) != 0) next.insert(arc.to);
+    }
+    at = withEmpty(next);
+  }
+  return at.count(1) != 0;
+}
+
+TEST(WordGraph, EmptyTransitionsAreClosedSoOneStepReachesPastEverySkippedPart) {
+  const auto grammar = CommandGrammar::parse(
+      oneRule("<P><O>one</O><O>two</O><P MIN=\"0\" MAX=\"2\"><O>three</O></P><L><P>four</P><O>five</O></L></P>"),
+      "test.xml", kDictionary);
+  const struct {
+    const char* spoken;
+    bool accepted;
+  } table[] = {{"", true},          {"four", true},           {"one", true},      {"two three", true},
+               {"three three", true}, {"one two three five", true}, {"two one", false}, {"three three three", false},
+               {"four five", false}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.spoken);
+    EXPECT_EQ(graphAccepts(grammar.graph(), words(row.spoken)), row.accepted);
+  }
+}
+
+TEST(WordGraph, ShippedGrammarAcceptsItsPhrasesAndNoOthers) {
+  const auto grammar = CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", kDictionary);
+  for (const char* phrase : {"one two point zero five plus three", "divided by", "point five", "all clear",
+                             "times four equals", "equals"}) {
+    EXPECT_TRUE(graphAccepts(grammar.graph(), words(phrase))) << phrase;
+  }
+  for (const char* phrase : {"one point", "plus point", "two toggle", "five by two"}) {
+    EXPECT_FALSE(graphAccepts(grammar.graph(), words(phrase))) << phrase;
+  }
+}
 
 TEST(GrammarFile, MissingFileIsFileNotFoundWithItsPath) {
   try {
