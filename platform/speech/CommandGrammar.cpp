@@ -153,6 +153,14 @@ private:
       node.children.push_back(std::move(word));
     }
   }
+  double weightAttribute() {
+    bool ok = false;
+    const double weight = m_reader.attributes().value(QLatin1String("WEIGHT")).toDouble(&ok);
+    if (!ok || !(weight > 0.0 && weight <= 1.0)) {
+      fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(), "WEIGHT must be a number above 0 and at most 1");
+    }
+    return weight;
+  }
   void readRepeat(Node& node) {
     if (hasAttribute("MIN")) node.minRepeat = integerAttribute("MIN");
     if (hasAttribute("MAX")) {
@@ -168,8 +176,9 @@ private:
     const long long line = m_reader.lineNumber();
     Node node;
     if (name == u"P" || name == u"PHRASE") {
-      checkAttributes({"DISP", "MIN", "MAX"});
+      checkAttributes({"DISP", "MIN", "MAX", "WEIGHT"});
       if (hasAttribute("DISP")) node.display = attribute("DISP");
+      if (hasAttribute("WEIGHT")) node.weight = weightAttribute();
       readRepeat(node);
       readSequence(node, true);
     } else if (name == u"O" || name == u"OPT") {
@@ -264,11 +273,13 @@ public:
     // A display text replaces everything the node matched by one element.
     const std::size_t start = m_out.size();
     return repeat(node, 0, pos, [&](std::size_t end) {
-      std::vector<PhraseElement> inner(m_out.begin() + static_cast<std::ptrdiff_t>(start), m_out.end());
+      std::vector<Output> inner(m_out.begin() + static_cast<std::ptrdiff_t>(start), m_out.end());
       std::string lexical;
-      for (const auto& e : inner) lexical += (lexical.empty() ? "" : " ") + e.lexical;
+      for (const auto& o : inner) {
+        if (!o.boundary) lexical += (lexical.empty() ? "" : " ") + o.element.lexical;
+      }
       m_out.resize(start);
-      m_out.push_back({lexical, *node.display});
+      m_out.push_back({{lexical, *node.display}, false});
       if (next(end)) return true;
       m_out.pop_back();
       m_out.insert(m_out.end(), inner.begin(), inner.end());
@@ -276,7 +287,13 @@ public:
     });
   }
 
-  std::vector<PhraseElement> m_out;
+  // The matched elements, and boundaries where a phrase of its own (a
+  // reference to a top-level rule) begins or ends.
+  struct Output {
+    PhraseElement element;
+    bool boundary = false;
+  };
+  std::vector<Output> m_out;
 
 private:
   bool repeat(const Node& node, int count, std::size_t pos, const Continuation& next) {
@@ -293,12 +310,23 @@ private:
     switch (node.kind) {
       case Node::Kind::Word:
         if (pos >= m_words.size() || m_words[pos] != node.word) return false;
-        m_out.push_back({node.word, node.word});
+        m_out.push_back({{node.word, node.word}, false});
         if (next(pos + 1)) return true;
         m_out.pop_back();
         return false;
-      case Node::Kind::RuleRef:
-        return match(m_rules[node.rule].body, pos, next);
+      case Node::Kind::RuleRef: {
+        if (!m_rules[node.rule].topLevel) return match(m_rules[node.rule].body, pos, next);
+        // A top-level rule inside another is a phrase of its own.
+        m_out.push_back({{}, true});
+        const bool matched = match(m_rules[node.rule].body, pos, [&](std::size_t end) {
+          m_out.push_back({{}, true});
+          if (next(end)) return true;
+          m_out.pop_back();
+          return false;
+        });
+        if (!matched) m_out.pop_back();
+        return matched;
+      }
       case Node::Kind::Sequence:
         return sequence(node, 0, pos, next);
       case Node::Kind::Alternatives:
@@ -352,16 +380,40 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
   return grammar;
 }
 
-std::optional<std::vector<PhraseElement>> CommandGrammar::elementsFor(
+std::optional<std::vector<std::vector<PhraseElement>>> CommandGrammar::phrasesFor(
     const std::vector<std::string>& words) const {
   PhraseMatcher matcher(m_rules, words);
   for (const auto& rule : m_rules) {
     if (!rule.topLevel) continue;
     if (matcher.match(rule.body, 0, [&](std::size_t end) { return end == words.size(); })) {
-      return matcher.m_out;
+      std::vector<std::vector<PhraseElement>> phrases(1);
+      for (auto& o : matcher.m_out) {
+        if (o.boundary) {
+          if (!phrases.back().empty()) phrases.emplace_back();
+        } else {
+          phrases.back().push_back(std::move(o.element));
+        }
+      }
+      if (phrases.back().empty() && phrases.size() > 1) phrases.pop_back();
+      // A phrase that shows nothing ("what is" before a phrase of its own)
+      // is no recognition of its own, unless nothing else was said.
+      const auto showsNothing = [](const std::vector<PhraseElement>& p) {
+        return std::all_of(p.begin(), p.end(), [](const PhraseElement& e) { return e.display.empty(); });
+      };
+      if (!std::all_of(phrases.begin(), phrases.end(), showsNothing)) std::erase_if(phrases, showsNothing);
+      return phrases;
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<PhraseElement>> CommandGrammar::elementsFor(
+    const std::vector<std::string>& words) const {
+  auto phrases = phrasesFor(words);
+  if (!phrases) return std::nullopt;
+  std::vector<PhraseElement> elements;
+  for (auto& phrase : *phrases) elements.insert(elements.end(), phrase.begin(), phrase.end());
+  return elements;
 }
 
 }  // namespace orvim

@@ -72,13 +72,17 @@ public:
   void word(int from, int to, const std::string& w, double probability = 1.0) {
     m_words.push_back({from, to, w, probability});
   }
-  void null(int from, int to) {
-    if (from != to) m_nulls.emplace_back(from, to);
+  void null(int from, int to, double probability = 1.0) {
+    if (from != to || probability < 1.0) m_nulls.push_back({from, to, probability});
   }
 
   // Adds the node after state from; returns the state where it ends.
   int add(const CommandGrammar::Node& node, int from) {
     int current = from;
+    if (node.weight < 1.0) {
+      current = newState();
+      null(from, current, node.weight);
+    }
     for (int i = 0; i < node.minRepeat; ++i) current = addOnce(node, current);
     if (node.maxRepeat < 0) {
       const int loop = newState();
@@ -105,15 +109,22 @@ public:
     for (const auto& t : m_words) {
       int wid = fsg_model_word_id(fsg, t.word.c_str());
       if (wid < 0) wid = fsg_model_word_add(fsg, t.word.c_str());
-      const int32 logp = t.probability >= 1.0 ? 0 : static_cast<int32>(static_cast<float>(logmath_log(lmath, t.probability)) * lw);
-      fsg_model_trans_add(fsg, t.from, t.to, logp, wid);
+      fsg_model_trans_add(fsg, t.from, t.to, logProbability(t.probability, lmath, lw), wid);
     }
-    for (const auto& [from, to] : m_nulls) fsg_model_null_trans_add(fsg, from, to, 0);
+    for (const auto& t : m_nulls) fsg_model_null_trans_add(fsg, t.from, t.to, logProbability(t.probability, lmath, lw));
     glist_free(fsg_model_null_trans_closure(fsg, nullptr));
     return fsg;
   }
 
 private:
+  static int32 logProbability(double probability, logmath_t* lmath, float lw) {
+    return probability >= 1.0 ? 0 : static_cast<int32>(static_cast<float>(logmath_log(lmath, probability)) * lw);
+  }
+  struct NullTransition {
+    int from;
+    int to;
+    double probability;
+  };
   struct WordTransition {
     int from;
     int to;
@@ -148,7 +159,7 @@ private:
   const std::vector<CommandGrammar::Rule>& m_rules;
   int m_states = 0;
   std::vector<WordTransition> m_words;
-  std::vector<std::pair<int, int>> m_nulls;
+  std::vector<NullTransition> m_nulls;
 };
 
 // A loop of one or more of the given words; the weighted ones each time
