@@ -35,6 +35,24 @@ inline std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phras
   return actions;
 }
 
+// The phrases of an expected text, separated by "|": one utterance said as
+// several phrases ("two|to the power of|three equals").
+inline std::vector<std::string> splitPhrases(const std::string& text) {
+  std::vector<std::string> phrases;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
+    phrases.push_back(text.substr(start, bar - start));
+  }
+  phrases.push_back(text.substr(start));
+  return phrases;
+}
+
+inline std::string joinPhrases(const std::vector<std::string>& phrases) {
+  std::string text;
+  for (const auto& p : phrases) text += (text.empty() ? "" : "|") + p;
+  return text;
+}
+
 // Interpolated between the two nearest ranks; 0 for no figures.
 inline double percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0.0;

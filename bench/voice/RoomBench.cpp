@@ -264,7 +264,7 @@ SessionResult runSession(RecognitionPipeline& pipeline, const Session& session, 
         a.streamPosAtArrival = recognizer->streamPosition();
         a.kind = o.kind;
         if (o.kind == UtteranceOutcome::Kind::Recognition) {
-          a.text = RecoPhraseInfo(o.elements).GetText(0, -1, true);
+          a.text = bench::joinPhrases(phraseTexts(o));
         } else {
           for (const auto& w : o.decoding.words) a.text += (a.text.empty() ? "" : " ") + w;
         }
@@ -418,8 +418,8 @@ void writeEvidence(std::ostream& out, const Session& s, const SessionResult& r) 
     if (a.kind != UtteranceOutcome::Kind::Recognition || !a.fullEvidence) continue;
     const int c = r.commandOfArrival[i];
     if (c >= 0 && count[static_cast<std::size_t>(c)] != 1) continue;
-    const bool good = c >= 0 && bench::actionsOf({a.text}) ==
-                                    bench::actionsOf({s.commands[static_cast<std::size_t>(c)].expected});
+    const bool good = c >= 0 && bench::actionsOf(bench::splitPhrases(a.text)) ==
+                                    bench::actionsOf(bench::splitPhrases(s.commands[static_cast<std::size_t>(c)].expected));
     const auto& e = a.evidence;
     out << (good ? 1 : 0) << '\t' << e.scorePerFrame << '\t' << e.worstWord << '\t' << e.energyRangeDb << '\t'
         << (e.agreesWithFreeWords ? 1 : 0) << '\t' << e.freeWordDistance << '\t' << e.nbestGap << '\t'

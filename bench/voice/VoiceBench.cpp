@@ -54,6 +54,8 @@
 
 using namespace orvim;
 using orvim::bench::actionsOf;
+using orvim::bench::joinPhrases;
+using orvim::bench::splitPhrases;
 using orvim::bench::percentile;
 
 namespace {
@@ -193,16 +195,20 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeCl
   pipeline.flush(outcomes);
   r.processSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  const PhraseAction expectedAction = interpretPhrase(clip.expected);
+  const auto expectedActions = actionsOf(splitPhrases(clip.expected));
   for (const auto& o : outcomes) {
-    const std::string text = RecoPhraseInfo(o.elements).GetText(0, -1, true);
-    if (o.kind == UtteranceOutcome::Kind::Recognition) r.phrases.push_back(text);
+    for (auto& text : phraseTexts(o)) r.phrases.push_back(std::move(text));
     if (!o.decoding.words.empty()) {
       std::string heard;
       for (const auto& w : o.decoding.words) heard += (heard.empty() ? "" : " ") + w;
-      const auto elements = pipeline.grammar().elementsFor(o.decoding.words);
-      const std::string heardText = elements ? RecoPhraseInfo(*elements).GetText(0, -1, true) : heard;
-      const bool good = !clip.expected.empty() && interpretPhrase(heardText) == expectedAction;
+      std::vector<std::string> heardPhrases;
+      if (const auto phrases = pipeline.grammar().phrasesFor(o.decoding.words)) {
+        for (const auto& p : *phrases) heardPhrases.push_back(RecoPhraseInfo(p).GetText(0, -1, true));
+      } else {
+        heardPhrases.push_back(heard);
+      }
+      const std::string heardText = joinPhrases(heardPhrases);
+      const bool good = !clip.expected.empty() && actionsOf(heardPhrases) == expectedActions;
       const auto& e = o.decoding.evidence;
       std::ostringstream line;
       line << (good ? 1 : 0) << '\t' << e.scorePerFrame << '\t' << e.worstWord << '\t' << e.energyRangeDb
@@ -224,7 +230,7 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeCl
   } else if (got.empty()) {
     r.verdict = Verdict::Rejected;
   } else {
-    r.verdict = got == actionsOf({clip.expected}) ? Verdict::Right : Verdict::Wrong;
+    r.verdict = got == expectedActions ? Verdict::Right : Verdict::Wrong;
   }
   return r;
 }

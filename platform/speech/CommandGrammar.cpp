@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <queue>
 
 #include "platform/core/OrvimError.h"
 #include "platform/speech/SpeechErrors.h"
@@ -192,6 +193,14 @@ private:
       node.children.push_back(std::move(word));
     }
   }
+  double weightAttribute() {
+    bool ok = false;
+    const double weight = m_reader.attributes().value(QLatin1String("WEIGHT")).toDouble(&ok);
+    if (!ok || !(weight > 0.0 && weight <= 1.0)) {
+      fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(), "WEIGHT must be a number above 0 and at most 1");
+    }
+    return weight;
+  }
   void readRepeat(Node& node) {
     if (hasAttribute("MIN")) node.minRepeat = integerAttribute("MIN");
     if (hasAttribute("MAX")) {
@@ -228,8 +237,9 @@ private:
   Node readElementContent(const QString& name, long long line) {
     Node node;
     if (name == u"P" || name == u"PHRASE") {
-      checkAttributes({"DISP", "MIN", "MAX"});
+      checkAttributes({"DISP", "MIN", "MAX", "WEIGHT"});
       if (hasAttribute("DISP")) node.display = attribute("DISP");
+      if (hasAttribute("WEIGHT")) node.weight = weightAttribute();
       readRepeat(node);
       readSequence(node, true);
     } else if (name == u"O" || name == u"OPT") {
@@ -424,13 +434,17 @@ public:
 
 private:
   int newState() { return m_graph.states++; }
-  void null(int from, int to) {
-    if (from != to) m_graph.nulls.emplace_back(from, to);
+  void null(int from, int to, double probability = 1.0) {
+    if (from != to) m_graph.nulls.push_back({from, to, probability});
   }
 
   // Adds the node after state from; returns the state where it ends.
   int add(const Node& node, int from) {
     int current = from;
+    if (node.weight < 1.0) {
+      current = newState();
+      null(from, current, node.weight);
+    }
     for (int i = 0; i < node.minRepeat; ++i) current = addOnce(node, current);
     if (node.maxRepeat < 0) {
       const int loop = newState();
@@ -482,25 +496,40 @@ private:
 // each state it reaches through them. A chain of n optional elements has
 // n * (n + 1) / 2 of them, so the closure is refused, unbuilt, once it
 // passes the limit.
+// Each closed transition carries the best product of probabilities over the
+// chains of empty transitions it replaces, as the decoder would score them.
 bool closeEmptyTransitions(CommandGrammar::ExpandedGraph& graph) {
+  using Empty = CommandGrammar::ExpandedGraph::Empty;
   const auto states = static_cast<std::size_t>(graph.states);
-  std::vector<std::vector<int>> next(states);
-  for (const auto& [from, to] : graph.nulls) next[static_cast<std::size_t>(from)].push_back(to);
-  std::vector<std::pair<int, int>> closed;
+  std::vector<std::vector<std::pair<int, double>>> next(states);
+  for (const auto& e : graph.nulls) next[static_cast<std::size_t>(e.from)].emplace_back(e.to, e.probability);
+  std::vector<Empty> closed;
   std::vector<int> seenFrom(states, -1);  // the last state whose closure reached it
-  std::vector<int> pending;
+  std::vector<std::size_t> closedAt(states);  // where in closed, for the state seenFrom names
+  // Best first, so that a state is expanded with its best probability; a
+  // state is reached again only through a better chain, which weights below 1
+  // make rare.
+  std::priority_queue<std::pair<double, int>> pending;
   for (int s = 0; s < graph.states; ++s) {
     seenFrom[static_cast<std::size_t>(s)] = s;
-    pending.assign(1, s);
+    pending.emplace(1.0, s);
     while (!pending.empty()) {
-      const int at = pending.back();
-      pending.pop_back();
-      for (int to : next[static_cast<std::size_t>(at)]) {
-        if (seenFrom[static_cast<std::size_t>(to)] == s) continue;
-        seenFrom[static_cast<std::size_t>(to)] = s;
-        if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxEmptyTransitions) return false;
-        closed.emplace_back(s, to);
-        pending.push_back(to);
+      const auto [probability, at] = pending.top();
+      pending.pop();
+      if (at != s && probability < closed[closedAt[static_cast<std::size_t>(at)]].probability) continue;
+      for (const auto& [to, p] : next[static_cast<std::size_t>(at)]) {
+        const double reached = probability * p;
+        const auto t = static_cast<std::size_t>(to);
+        if (seenFrom[t] == s) {
+          if (to == s || reached <= closed[closedAt[t]].probability) continue;
+          closed[closedAt[t]].probability = reached;
+        } else {
+          seenFrom[t] = s;
+          if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxEmptyTransitions) return false;
+          closedAt[t] = closed.size();
+          closed.push_back({s, to, reached});
+        }
+        pending.emplace(reached, to);
       }
     }
   }
@@ -520,11 +549,13 @@ public:
     // A display text replaces everything the node matched by one element.
     const std::size_t start = m_out.size();
     return repeat(node, 0, pos, [&](std::size_t end) {
-      std::vector<PhraseElement> inner(m_out.begin() + static_cast<std::ptrdiff_t>(start), m_out.end());
+      std::vector<Output> inner(m_out.begin() + static_cast<std::ptrdiff_t>(start), m_out.end());
       std::string lexical;
-      for (const auto& e : inner) lexical += (lexical.empty() ? "" : " ") + e.lexical;
+      for (const auto& o : inner) {
+        if (!o.boundary) lexical += (lexical.empty() ? "" : " ") + o.element.lexical;
+      }
       m_out.resize(start);
-      m_out.push_back({lexical, *node.display});
+      m_out.push_back({{lexical, *node.display}, false});
       if (next(end)) return true;
       m_out.pop_back();
       m_out.insert(m_out.end(), inner.begin(), inner.end());
@@ -532,7 +563,13 @@ public:
     });
   }
 
-  std::vector<PhraseElement> m_out;
+  // The matched elements, and boundaries where a phrase of its own (a
+  // reference to a top-level rule) begins or ends.
+  struct Output {
+    PhraseElement element;
+    bool boundary = false;
+  };
+  std::vector<Output> m_out;
 
 private:
   bool repeat(const Node& node, int count, std::size_t pos, const Continuation& next) {
@@ -549,12 +586,23 @@ private:
     switch (node.kind) {
       case Node::Kind::Word:
         if (pos >= m_words.size() || m_words[pos] != node.word) return false;
-        m_out.push_back({node.word, node.word});
+        m_out.push_back({{node.word, node.word}, false});
         if (next(pos + 1)) return true;
         m_out.pop_back();
         return false;
-      case Node::Kind::RuleRef:
-        return match(m_rules[node.rule].body, pos, next);
+      case Node::Kind::RuleRef: {
+        if (!m_rules[node.rule].topLevel) return match(m_rules[node.rule].body, pos, next);
+        // A top-level rule inside another is a phrase of its own.
+        m_out.push_back({{}, true});
+        const bool matched = match(m_rules[node.rule].body, pos, [&](std::size_t end) {
+          m_out.push_back({{}, true});
+          if (next(end)) return true;
+          m_out.pop_back();
+          return false;
+        });
+        if (!matched) m_out.pop_back();
+        return matched;
+      }
       case Node::Kind::Sequence:
         return sequence(node, 0, pos, next);
       case Node::Kind::Alternatives:
@@ -616,16 +664,40 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
   return grammar;
 }
 
-std::optional<std::vector<PhraseElement>> CommandGrammar::elementsFor(
+std::optional<std::vector<std::vector<PhraseElement>>> CommandGrammar::phrasesFor(
     const std::vector<std::string>& words) const {
   PhraseMatcher matcher(m_rules, words);
   for (const auto& rule : m_rules) {
     if (!rule.topLevel) continue;
     if (matcher.match(rule.body, 0, [&](std::size_t end) { return end == words.size(); })) {
-      return matcher.m_out;
+      std::vector<std::vector<PhraseElement>> phrases(1);
+      for (auto& o : matcher.m_out) {
+        if (o.boundary) {
+          if (!phrases.back().empty()) phrases.emplace_back();
+        } else {
+          phrases.back().push_back(std::move(o.element));
+        }
+      }
+      if (phrases.back().empty() && phrases.size() > 1) phrases.pop_back();
+      // A phrase that shows nothing ("what is" before a phrase of its own)
+      // is no recognition of its own, unless nothing else was said.
+      const auto showsNothing = [](const std::vector<PhraseElement>& p) {
+        return std::all_of(p.begin(), p.end(), [](const PhraseElement& e) { return e.display.empty(); });
+      };
+      if (!std::all_of(phrases.begin(), phrases.end(), showsNothing)) std::erase_if(phrases, showsNothing);
+      return phrases;
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<PhraseElement>> CommandGrammar::elementsFor(
+    const std::vector<std::string>& words) const {
+  auto phrases = phrasesFor(words);
+  if (!phrases) return std::nullopt;
+  std::vector<PhraseElement> elements;
+  for (auto& phrase : *phrases) elements.insert(elements.end(), phrase.begin(), phrase.end());
+  return elements;
 }
 
 }  // namespace orvim

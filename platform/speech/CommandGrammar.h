@@ -17,7 +17,9 @@
 //                        order. DISP: the text that replaces the words this
 //                        element matched in the phrase text ("all clear"
 //                        shows as "AC"). MIN, MAX: repetition counts (MAX
-//                        "INF" for unbounded; default 1 and 1).
+//                        "INF" for unbounded; default 1 and 1). WEIGHT: a
+//                        number above 0 and at most 1 (default 1), the
+//                        prior probability of taking this element.
 //   <O>, <OPT>           an optional sequence, same content as P; MIN, MAX.
 //   <L>, <LIST>          alternatives: P, O, L and RULEREF children; loose
 //                        words are refused.
@@ -59,6 +61,9 @@ public:
     int minRepeat = 1;
     int maxRepeat = 1;          // -1: unbounded
     std::optional<std::string> display;
+    // Below 1, the element is weighed down against its alternatives: said
+    // sounds must fit it that much better before the decoder prefers it.
+    double weight = 1.0;
   };
   struct Rule {
     std::string name;
@@ -77,9 +82,17 @@ public:
       int to;
       std::string word;
     };
+    // An empty transition and the prior probability of taking it (below 1
+    // where it leads into an element of WEIGHT below 1).
+    struct Empty {
+      int from;
+      int to;
+      double probability = 1.0;
+      bool operator==(const Empty&) const = default;
+    };
     int states = 0;
     std::vector<Arc> words;
-    std::vector<std::pair<int, int>> nulls;
+    std::vector<Empty> nulls;
   };
 
   // Elements inside elements within a rule.
@@ -113,6 +126,11 @@ public:
   // The elements of the phrase that the words form, with display texts
   // applied; nothing when the words are not a phrase of the grammar.
   std::optional<std::vector<PhraseElement>> elementsFor(const std::vector<std::string>& words) const;
+  // The same, split into the phrases said in one breath: a top-level rule
+  // that another refers to ("two to the power of three" is "two", "to the
+  // power of", "three") is a phrase of its own, delivered as its own
+  // recognition. One phrase for most word sequences.
+  std::optional<std::vector<std::vector<PhraseElement>>> phrasesFor(const std::vector<std::string>& words) const;
 
 private:
   std::vector<Rule> m_rules;

@@ -254,13 +254,21 @@ void RecoContext::deliver(const UtteranceOutcome& outcome, unsigned generation) 
   const bool recognised = outcome.kind == UtteranceOutcome::Kind::Recognition;
   QMetaObject::invokeMethod(
       this,
-      [this, generation, recognised, elements = outcome.elements] {
+      [this, generation, recognised, phrases = outcome.phrases] {
         {
           std::lock_guard lock(m_mutex);
           if (!m_listening || generation != m_generation) return;
         }
         if (recognised) {
-          emit Recognition(RecoResult(elements));
+          // Phrases said in one breath arrive one after another, as if said
+          // with pauses between them.
+          for (const auto& phrase : phrases) {
+            {
+              std::lock_guard lock(m_mutex);
+              if (!m_listening || generation != m_generation) return;
+            }
+            emit Recognition(RecoResult(phrase));
+          }
         } else {
           emit FalseRecognition();
         }

@@ -237,7 +237,7 @@ public:
     m_words.push_back({from, to, w, probability});
   }
   void null(int from, int to) {
-    if (from != to) m_nulls.emplace_back(from, to);
+    if (from != to) m_nulls.push_back({from, to});
   }
 
   fsg_model_t* build(const char* name, logmath_t* lmath, float lw, int start, int final) const {
@@ -247,14 +247,16 @@ public:
     for (const auto& t : m_words) {
       int wid = fsg_model_word_id(fsg, t.word.c_str());
       if (wid < 0) wid = fsg_model_word_add(fsg, t.word.c_str());
-      const int32 logp = t.probability >= 1.0 ? 0 : static_cast<int32>(static_cast<float>(logmath_log(lmath, t.probability)) * lw);
-      fsg_model_trans_add(fsg, t.from, t.to, logp, wid);
+      fsg_model_trans_add(fsg, t.from, t.to, logProbability(t.probability, lmath, lw), wid);
     }
-    for (const auto& [from, to] : m_nulls) fsg_model_null_trans_add(fsg, from, to, 0);
+    for (const auto& t : m_nulls) fsg_model_null_trans_add(fsg, t.from, t.to, logProbability(t.probability, lmath, lw));
     return fsg;
   }
 
 private:
+  static int32 logProbability(double probability, logmath_t* lmath, float lw) {
+    return probability >= 1.0 ? 0 : static_cast<int32>(static_cast<float>(logmath_log(lmath, probability)) * lw);
+  }
   struct WordTransition {
     int from;
     int to;
@@ -264,7 +266,7 @@ private:
 
   int m_states = 0;
   std::vector<WordTransition> m_words;
-  std::vector<std::pair<int, int>> m_nulls;
+  std::vector<CommandGrammar::ExpandedGraph::Empty> m_nulls;
 };
 
 // A loop of one or more of the given words; the weighted ones each time

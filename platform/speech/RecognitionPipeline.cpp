@@ -8,6 +8,13 @@
 
 namespace orvim {
 
+std::vector<std::string> phraseTexts(const UtteranceOutcome& outcome) {
+  std::vector<std::string> texts;
+  if (outcome.kind != UtteranceOutcome::Kind::Recognition) return texts;
+  for (const auto& phrase : outcome.phrases) texts.push_back(RecoPhraseInfo(phrase).GetText(0, -1, true));
+  return texts;
+}
+
 namespace {
 // How far below the utterance's loud frames the added noise floor sits, in
 // dB (measured best of 35, 45 and 55 on the tuning corpus).
@@ -116,14 +123,14 @@ UtteranceOutcome RecognitionPipeline::decodeSegment(const Endpointer::Segment& s
   }
   outcome.ruleScore = rule.score(outcome.decoding.evidence);
   if (!rule.accepts(outcome.decoding.evidence)) return outcome;
-  auto elements = m_grammar->elementsFor(outcome.decoding.words);
-  if (!elements) return outcome;
-  const std::string text = RecoPhraseInfo(*elements).GetText(0, -1, true);
+  auto phrases = m_grammar->phrasesFor(outcome.decoding.words);
+  if (!phrases) return outcome;
+  const std::string text = phrases->size() == 1 ? RecoPhraseInfo(phrases->front()).GetText(0, -1, true) : std::string();
   const bool strict = std::find(rule.strictPhrases.begin(), rule.strictPhrases.end(), text) != rule.strictPhrases.end();
   if (strict && outcome.ruleScore < m_rule.threshold + rule.strictOffset) return outcome;
   m_previousAccepted = true;
   outcome.kind = UtteranceOutcome::Kind::Recognition;
-  outcome.elements = std::move(*elements);
+  outcome.phrases = std::move(*phrases);
   return outcome;
 }
 

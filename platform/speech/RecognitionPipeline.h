@@ -25,7 +25,9 @@ namespace orvim {
 struct UtteranceOutcome {
   enum class Kind { Recognition, FalseRecognition };
   Kind kind = Kind::FalseRecognition;
-  std::vector<PhraseElement> elements;  // Recognition: the phrase
+  // Recognition: the phrases said, in order (most often one; "two to the
+  // power of three" is three), each delivered as a recognition of its own.
+  std::vector<std::vector<PhraseElement>> phrases;
   Decoding decoding;                    // what the engine heard, either way
   double ruleScore = 0.0;
   std::size_t startSample = 0;
@@ -33,6 +35,9 @@ struct UtteranceOutcome {
   std::size_t decidedAtSample = 0;
   std::chrono::duration<double> decodeTime{};
 };
+
+// The phrase texts of a recognised utterance, display texts applied.
+std::vector<std::string> phraseTexts(const UtteranceOutcome& outcome);
 
 class RecognitionPipeline {
 public:

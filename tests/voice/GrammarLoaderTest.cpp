@@ -88,6 +88,76 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Numbers and operators as people say them come out as the words the phrase
+// interpreter knows; an utterance with a phrase inside it comes out as the
+// phrases in order ("|" between them), as if said with pauses between them.
+class SaidAsPeopleSayIt : public ShippedGrammar {};
+
+TEST_P(SaidAsPeopleSayIt, GivesThePhrasesInOrder) {
+  const auto phrases = grammar->phrasesFor(words(GetParam().spoken));
+  if (!GetParam().phraseText) {
+    EXPECT_FALSE(phrases.has_value());
+    return;
+  }
+  ASSERT_TRUE(phrases.has_value());
+  std::string texts;
+  for (const auto& phrase : *phrases) texts += (texts.empty() ? "" : "|") + RecoPhraseInfo(phrase).GetText(0, -1, true);
+  EXPECT_EQ(texts, *GetParam().phraseText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phrasings, SaidAsPeopleSayIt,
+    ::testing::Values(
+        PhraseCase{"teen", "twelve", "one two"},
+        PhraseCase{"ten", "ten", "one zero"},
+        PhraseCase{"tens alone", "twenty", "two zero"},
+        PhraseCase{"tens and units", "twenty five", "two five"},
+        PhraseCase{"hundred", "one hundred", "one zero zero"},
+        PhraseCase{"hundred and unit", "three hundred and five", "three zero five"},
+        PhraseCase{"hundred unit without and", "three hundred five", "three zero five"},
+        PhraseCase{"hundred and teen", "three hundred and twelve", "three one two"},
+        PhraseCase{"hundred and tens", "six hundred and forty two", "six four two"},
+        PhraseCase{"thousand and teen", "two thousand and twelve", "two zero one two"},
+        PhraseCase{"thousand and unit", "forty thousand and five", "four zero zero zero five"},
+        PhraseCase{"hundred thousand", "one hundred thousand", "one zero zero zero zero zero"},
+        PhraseCase{"six digits", "nine hundred ninety nine thousand nine hundred ninety nine", "nine nine nine nine nine nine"},
+        PhraseCase{"thousand and hundreds", "twelve thousand three hundred and forty five", "one two three four five"},
+        PhraseCase{"naught for zero", "naught point five", "zero point five"},
+        PhraseCase{"oh for zero", "oh point five", "zero point five"},
+        PhraseCase{"oh inside digits", "one oh five", "one zero five"},
+        PhraseCase{"number then point digits", "twelve point five", "one two point five"},
+        PhraseCase{"numbers in an expression", "twelve plus three equals", "one two plus three equals"},
+        PhraseCase{"multiplied by", "five multiplied by three equals", "five times three equals"},
+        PhraseCase{"times by", "times by two", "times two"},
+        PhraseCase{"x", "four x two", "four times two"},
+        PhraseCase{"over", "six over two equals", "six divided two equals"},
+        PhraseCase{"divide by and is", "nine divide by three is", "nine divided three equals"},
+        PhraseCase{"take away and makes", "eight take away two makes", "eight minus two equals"},
+        PhraseCase{"add and equal", "one add one equal", "one plus one equals"},
+        PhraseCase{"clear", "clear", "AC"},
+        PhraseCase{"clear all", "clear all", "AC"},
+        PhraseCase{"cancel", "cancel", "AC"},
+        PhraseCase{"what is shows nothing", "what is five plus three", "five plus three"},
+        PhraseCase{"what's shows nothing", "what's twenty times two equals", "two zero times two equals"},
+        PhraseCase{"power inside", "two to the power of three equals", "two|to the power of|three equals"},
+        PhraseCase{"percent after a number", "fifty percent", "five zero|percent"},
+        PhraseCase{"delete after an expression", "five plus three delete", "five plus three|delete"},
+        PhraseCase{"sign then more", "seven sign plus two", "seven|sign|plus two"},
+        PhraseCase{"two inside phrases in a row", "five percent delete", "five|percent|delete"},
+        PhraseCase{"equals after an inside phrase", "fifty percent equals", "five zero|percent|equals"},
+        PhraseCase{"a digit string stays one phrase", "one two three plus four", "one two three plus four"},
+        PhraseCase{"window phrases only alone", "two exit", std::nullopt},
+        PhraseCase{"save colors only alone", "save colors five", std::nullopt},
+        PhraseCase{"what is needs a number", "what is", std::nullopt},
+        PhraseCase{"no hundred alone", "hundred", std::nullopt},
+        PhraseCase{"no two numbers in a row", "twenty twenty", std::nullopt},
+        PhraseCase{"no hundred hundred", "one hundred hundred", std::nullopt}),
+    [](const auto& row) {
+      std::string name = row.param.rule;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
 // Every word the phrase interpreter acts on can be said on its own, and its
 // phrase text is that word.
 TEST(ShippedGrammarWords, EachCommandWordIsAPhraseOnItsOwn) {
@@ -113,7 +183,7 @@ TEST(ShippedGrammarWords, AreAllInTheDictionaryAndNoMore) {
   // Only these entries are loaded into the decoder.
   EXPECT_EQ(grammar.words().size(), grammar.dictionary().entries().size());
   EXPECT_EQ(grammar.words().count("by"), 1u);
-  EXPECT_EQ(grammar.words().count("oh"), 0u);
+  EXPECT_EQ(grammar.words().count("naught"), 1u);
 }
 
 struct FaultCase {
@@ -158,8 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"no_top_level_rule", "<GRAMMAR>\n<RULE NAME=\"a\"><P>one</P></RULE>\n</GRAMMAR>",
                   SpeechErrorNumber::GrammarInvalid, {"TOPLEVEL"}},
         FaultCase{"unknown_attribute",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P PRON=\"W AH N\">one</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarUnknownAttribute, {"line 2", "PRON"}},
+        FaultCase{"weight_above_one",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P WEIGHT=\"2\">one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarUnknownAttribute, {"line 2", "WEIGHT"}}),
+                  SpeechErrorNumber::GrammarInvalid, {"line 2", "WEIGHT"}},
+        FaultCase{"weight_not_a_number",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P WEIGHT=\"half\">one</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Hostile grammars: each is refused with the usual message, quickly and
@@ -370,7 +446,7 @@ TEST(HostileGrammarBounds, GrammarsAtTheBoundsAreAccepted) {
 bool graphAccepts(const CommandGrammar::ExpandedGraph& graph, const std::vector<std::string>& spoken) {
   const auto withEmpty = [&](std::set<int> states) {
     const std::set<int> before = states;
-    for (const auto& [from, to] : graph.nulls) {
+    for (const auto& [from, to, probability] : graph.nulls) {
       if (before.count(from) != 0) states.insert(to);
     }
     return states;

@@ -35,6 +35,19 @@ struct JudgeCase {
   int spurious;
 };
 
+// An expected text of several phrases ("|" between them) is judged by the
+// commands its phrases run in turn, as the recognitions of one breath are.
+TEST(BenchPhrases, ExpectedPhrasesAreJudgedByTheCommandsTheyRun) {
+  const auto expected = bench::actionsOf(bench::splitPhrases("two|to the power of|three equals"));
+  EXPECT_EQ(expected, bench::actionsOf({"two", "to the power of", "three equals"}));
+  EXPECT_EQ(expected, bench::actionsOf({"two", "to the power of", "three", "equals"}));
+  // The same words as one phrase run no power: "to the power of" acts only
+  // as a phrase of its own.
+  EXPECT_NE(expected, bench::actionsOf({"two to the power of three equals"}));
+  EXPECT_EQ(bench::splitPhrases("AC"), std::vector<std::string>{"AC"});
+  EXPECT_EQ(bench::joinPhrases(bench::splitPhrases("five zero|percent")), "five zero|percent");
+}
+
 TEST(RoomBenchJudge, MatchesRecognitionsToTheCommandsSpoken) {
   const CommandVerdict R = CommandVerdict::Right, W = CommandVerdict::Wrong, M = CommandVerdict::Missed;
   const std::vector<JudgeCase> cases = {

@@ -43,7 +43,7 @@ struct ShippedRecogniser {
     pipeline.flush(outcomes);
     std::vector<std::string> texts;
     for (const auto& o : outcomes) {
-      if (o.kind == UtteranceOutcome::Kind::Recognition) texts.push_back(RecoPhraseInfo(o.elements).GetText());
+      for (auto& text : phraseTexts(o)) texts.push_back(std::move(text));
     }
     return texts;
   }

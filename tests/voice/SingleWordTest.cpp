@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/WavFileSource.h"
 #include "tests/voice/ShippedRecogniser.h"
+#include "tests/voice/Synthesise.h"
 
 using namespace orvim;
 
@@ -68,17 +68,8 @@ protected:
   }
   static void TearDownTestSuite() { delete dir; }
 
-  // synthesiser: "flite VOICE" or "espeak-ng VOICE".
   static std::string synthesise(const std::string& synthesiser, const std::string& voice, const std::string& text) {
-    const std::string raw = dir->filePath("raw.wav").toStdString();
-    const std::string out = dir->filePath(QString::fromStdString(synthesiser + "-" + voice + "-" + text + ".wav"))
-                                .toStdString();
-    const std::string make = synthesiser == "flite" ? "flite -voice " + voice + " -t '" + text + "' -o '" + raw + "'"
-                                                    : "espeak-ng -v " + voice + " -w '" + raw + "' '" + text + "'";
-    const std::string convert = "sox -R '" + raw + "' -r 16000 -c 1 -b 16 -e signed-integer '" + out +
-                                "' channels 1 rate -v 16000 gain -n -6 pad 0.5 0.5";
-    EXPECT_EQ(std::system((make + " && " + convert).c_str()), 0) << make;
-    return out;
+    return speechtest::synthesise(dir->path().toStdString(), synthesiser, voice, text);
   }
 
   static std::vector<std::string> recognise(const std::string& file) {

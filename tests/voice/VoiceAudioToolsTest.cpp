@@ -252,6 +252,54 @@ TEST_F(AudioTools, ExpectedTextsAreReadInFullByTheInterpreter) {
   }
 }
 
+// The corpus tool checks its number words ("three hundred and five" shown as
+// "three zero five", 0 to 999,999) and the phrase texts of commands said in
+// one breath against its own tables.
+TEST_F(AudioTools, NumberWordsAndPhraseTextsPassTheCorpusSelfTest) {
+  runTool("make-voice-corpus --self-test");
+}
+
+// The benchmark reports by the group in the voice column and interprets each
+// "|"-separated phrase of an expected text in turn: a phrase the interpreter
+// reads only in part would count a correct recognition as wrong.
+TEST_F(AudioTools, PhrasingClipsNameTheirGroupAndHoldPhrasesReadInFull) {
+  const fs::path out = m_scratch / "phrasings";
+  runTool("make-voice-corpus --phrasings --size small --seed 4 --out " + out.string());
+  const std::set<std::string> conditions = {"clean", "white20", "pink20", "white10", "quiet"};
+  std::map<std::string, int> clipsOf;
+  for (const ManifestLine& line : readManifest(out / "manifest.tsv")) {
+    const std::size_t slash = line.voiceCondition.find('/');
+    const std::size_t dash = line.voiceCondition.find('-', slash);
+    ASSERT_NE(dash, std::string::npos) << line.voiceCondition;
+    const std::string group = line.voiceCondition.substr(slash + 1, dash - slash - 1);
+    ++clipsOf[group];
+    EXPECT_EQ(conditions.count(line.voiceCondition.substr(dash + 1)), 1u) << line.voiceCondition;
+    EXPECT_EQ(line.file.substr(0, line.file.find('_')), line.voiceCondition.substr(0, slash)) << line.file;
+    const WavClip clip = readWav(out / line.file);
+    expectSpeechClipFormat(line.file, clip);
+    EXPECT_FALSE(quietAtStart(clip, static_cast<double>(clip.samples.size()) / 16000, 100)) << line.file;
+    EXPECT_NE(line.spoken, "") << line.file;
+    if (group == "oog") {
+      EXPECT_EQ(line.expected, "") << "\"" << line.spoken << "\" is refused";
+      continue;
+    }
+    ASSERT_NE(line.expected, "") << "\"" << line.spoken << "\" is a command";
+    std::stringstream phrases(line.expected);
+    int count = 0;
+    for (std::string phrase; std::getline(phrases, phrase, '|'); ++count) {
+      EXPECT_TRUE(readInFull(phrase)) << "\"" << phrase << "\" of \"" << line.expected << "\"";
+    }
+    EXPECT_EQ(count, 1 + std::count(line.expected.begin(), line.expected.end(), '|')) << line.expected;
+    if (group == "inside") {
+      EXPECT_GE(count, 2) << "a phrase inside an expression stands on its own: " << line.expected;
+    } else {
+      EXPECT_EQ(count, 1) << line.expected;
+    }
+  }
+  EXPECT_EQ(clipsOf, (std::map<std::string, int>{
+                         {"numbers", 3}, {"synonyms", 3}, {"inside", 3}, {"digits", 3}, {"oog", 3}}));
+}
+
 TEST_F(AudioTools, SameSeedGivesTheSameCorpusAnotherSeedOtherTexts) {
   const fs::path first = makeCorpus(11, "first");
   const fs::path again = makeCorpus(11, "again");

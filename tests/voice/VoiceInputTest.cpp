@@ -34,6 +34,7 @@
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
+#include "tests/voice/Synthesise.h"
 #include "voice/VoiceInput.h"
 
 using namespace orvim;
@@ -369,6 +370,21 @@ TEST_F(StuckSoundServer, StopAndShutdownDuringTheOpenDoNotWaitForTheServer) {
   const auto before = std::chrono::steady_clock::now();
   voice.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
+}
+
+// Said in one breath, a phrase inside an expression arrives as the phrases
+// in order, each a recognition of its own, as if said with pauses between.
+TEST_F(VoiceInputTest, OneBreathDeliversEachPhraseInOrder) {
+  const std::string clip = speechtest::synthesise(dirPath(), "flite", "rms", "two to the power of three equals");
+  ASSERT_EQ(setenv("ORVIM_MIC_WAV", clip.c_str(), 1), 0);
+  VoiceInput voice(messages);
+  std::vector<std::string> phrases;
+  QObject::connect(&voice, &VoiceInput::recognized, [&](const std::string& text) { phrases.push_back(text); });
+  QSignalSpy spy(&voice, &VoiceInput::recognized);
+  voice.startUp(dirPath());
+  unsetenv("ORVIM_MIC_WAV");
+  for (int waited = 0; spy.count() < 3 && waited < 15; ++waited) spy.wait(1000);
+  EXPECT_EQ(phrases, (std::vector<std::string>{"two", "to the power of", "three equals"}));
   EXPECT_TRUE(okBoxTexts(messages).empty());
 }
 
