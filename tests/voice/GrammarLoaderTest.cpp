@@ -440,6 +440,37 @@ TEST(HostileGrammarBounds, GrammarsAtTheBoundsAreAccepted) {
   EXPECT_EQ(parseInChild(manyRules(20000)), "accepted");
 }
 
+// A WEIGHT weighs the way into its element: the empty transitions that lead
+// to a word carry the product of the weights around it, the best chain's
+// where several lead there.
+TEST(GrammarWeights, TheWayToAWordCarriesTheProductOfItsWeights) {
+  const auto grammar = CommandGrammar::parse(
+      "<GRAMMAR><RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><L>"
+      "<P>one</P><P WEIGHT=\"0.25\"><P WEIGHT=\"0.5\">two</P></P><P WEIGHT=\"0.5\"><O>three</O></P>"
+      "</L></RULE></GRAMMAR>",
+      "weights.xml", kDictionary);
+  const auto& graph = grammar.graph();
+  const auto intoWord = [&](const std::string& word) {
+    for (const auto& arc : graph.words) {
+      if (arc.word != word) continue;
+      for (const auto& e : graph.nulls) {
+        if (e.from == 0 && e.to == arc.from) return e.probability;
+      }
+      if (arc.from == 0) return 1.0;
+    }
+    return -1.0;
+  };
+  EXPECT_DOUBLE_EQ(intoWord("one"), 1.0);
+  EXPECT_DOUBLE_EQ(intoWord("two"), 0.125);
+  EXPECT_DOUBLE_EQ(intoWord("three"), 0.5);
+  // Saying nothing of the optional element is weighed too.
+  double toEnd = -1.0;
+  for (const auto& e : graph.nulls) {
+    if (e.from == 0 && e.to == 1) toEnd = e.probability;
+  }
+  EXPECT_DOUBLE_EQ(toEnd, 0.5);
+}
+
 // Whether the word graph leads from state 0 to state 1 through the words,
 // taking at most one empty transition before each word and after the last:
 // as the decoder follows them, which is why they come closed.
