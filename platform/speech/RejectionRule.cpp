@@ -6,25 +6,29 @@
 namespace orvim {
 
 RejectionRule RejectionRule::fitted() {
-  // tools/fit-rejection on the evidence of the seed-1 tuning corpus (448
-  // clips, 17 voices, five conditions) decoded with the adapted model of
-  // voice/model; the threshold is the lowest that kept wrong commands near
-  // 1.5% there (0.75 gave 2.3%, 0.5 3.1%).
+  // tools/fit-rejection on the evidence of the seed-1 tuning corpora (448
+  // clips of commands said digit by digit and 1890 of natural phrasings: 18
+  // voices, five conditions) decoded with the shipped grammar and the
+  // adapted model of voice/model. The threshold is the lowest at which no
+  // more misheard utterances of the digit-by-digit tuning corpus got through
+  // than with the rule fitted before the grammar learnt natural phrasings
+  // (20); it kept 10 more right ones there, 315 of 342.
   RejectionRule rule;
-  rule.intercept = 3.2205;
-  rule.scorePerFrame = 0.2075;
-  rule.worstWord = 0.0466;
-  rule.energyRange = 0.0011;
-  rule.agreement = 0.2952;
-  rule.freeWordDistance = -1.6347;
-  rule.nbestGap = 0.3312;
+  rule.intercept = 3.5995;
+  rule.scorePerFrame = 0.2518;
+  rule.worstWord = 0.0236;
+  rule.energyRange = 0.0081;
+  rule.agreement = 0.3176;
+  rule.freeWordDistance = -2.3497;
+  rule.nbestGap = 0.0221;
   // No misheard utterance of the tuning corpora had a gap of exactly 0;
   // nearly every "two" said alone had.
   rule.soundAlikeGap = RecognitionEvidence::kNbestGapCap;
-  rule.threshold = 1.0;
+  rule.threshold = 0.25;
   rule.splitOffset = -1.0;
-  // The grammar's phrases that act on the window. The offset was chosen on
-  // the tuning corpus as the lowest that let no misheard one through there.
+  // The grammar's phrases that act on the window. No misheard one of the
+  // tuning corpora scored above -0.3, well below the threshold, so they need
+  // no offset of their own.
   rule.strictOffset = 0.0;
   rule.strictPhrases = {"toggle", "save colors", "exit"};
   return rule;

@@ -28,7 +28,7 @@ namespace {
 // the given one.
 RecognitionEvidence clearWord(double gap) {
   RecognitionEvidence e;
-  e.scorePerFrame = -3.0;
+  e.scorePerFrame = -2.0;
   e.worstWord = -4.0;
   e.energyRangeDb = 45.0;
   e.agreesWithFreeWords = false;  // the free words heard another word

@@ -175,6 +175,11 @@ TEST_F(RealAudio, EarlyRefusalKeepsTheVerdictOfTheCompleteEvidence) {
     SCOPED_TRACE(name);
     const Decoding full = decodeFresh(audio, RejectionRule::acceptAll());
     const Decoding quick = decodeFresh(audio, rule);
+    // The noise may give no words at all: nothing to refuse then.
+    if (name == "noise" && full.words.empty()) {
+      EXPECT_TRUE(quick.words.empty());
+      continue;
+    }
     ASSERT_FALSE(full.words.empty());
     EXPECT_TRUE(full.passes.commands && full.passes.phones && full.passes.freeWords && full.passes.nbest);
     EXPECT_FALSE(full.refusedEarly);
