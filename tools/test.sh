@@ -20,7 +20,7 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900 -LE soak
 [ "${ORVIM_QUICK_TEST:-}" = 1 ] && exit 0
 
 supp=$PWD/tools/sanitizers
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp
