@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const orvim::OrvimError&) {
     return 0;
   }
-  // 12 bytes of RIFF header and 8 of chunk header at least come before the samples.
-  FUZZ_CHECK(size >= 20 && samples.size() <= (size - 20) / 2, "more samples than the file holds");
+  // The RIFF header (12 bytes), a format chunk (8 + at least 16) and the data
+  // chunk's header (8) come before the samples.
+  FUZZ_CHECK(size >= 44 && samples.size() <= (size - 44) / 2, "more samples than the file holds");
 
   orvim::WavFileSource source(path, orvim::WavPacing::AsFastAsRead);
   source.open();
