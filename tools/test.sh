@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+jobs=${ORVIM_TEST_JOBS:-$(nproc)}
 stage() { echo "=== $1 ($(date -u +%H:%M:%S))"; }
 
 stage "build and test"

@@ -50,6 +50,7 @@ timed() {  # what xdotool-args...
   if ! timeout "$PROBE_TIMEOUT" xclip -o -selection clipboard >/dev/null 2>&1; then
     [ "$PROBE_TIMEOUT" -gt 2 ] && fail "the clipboard did not answer after $what"
     echo "no answer: $what" >&2
+    NO_ANSWER=$((NO_ANSWER + 1))
   fi
   elapsed=$(( $(now_ms) - start ))
   EVENTS=$((EVENTS + 1))
@@ -60,6 +61,7 @@ timed() {  # what xdotool-args...
   fi
 }
 SLOW=0
+NO_ANSWER=0
 PROBE_TIMEOUT=10
 # A look at the window between events: only the answer is timed.
 probe() { timed "$1" sleep 0; }
@@ -196,7 +198,7 @@ while True:
 ' "$stuck/native" &
 stuck_pid=$!
 for _ in $(seq 1 50); do [ -S "$stuck/native" ] && break; sleep 0.1; done
-WORST_MS=0 WORST_WHAT="" SLOW=0 EVENTS=0
+WORST_MS=0 WORST_WHAT="" SLOW=0 EVENTS=0 NO_ANSWER=0
 (unset ORVIM_MIC_WAV; PULSE_SERVER=unix:$stuck/native exec "$ORVIM" >"$stuck/orvim.log" 2>&1) &
 ORVIM_PID=$!
 started_ms=$(now_ms)
@@ -213,17 +215,19 @@ for _ in $(seq 1 30); do
   if timeout 2 xclip -o -selection clipboard >/dev/null 2>&1; then answered_ms=$(( $(now_ms) - started_ms )); break; fi
 done
 [ -n "$answered_ms" ] || echo "FAIL: with a stuck sound server the window never answered" >&2
+import -window root "$SHOTS/soak-stuck-sound-server.png" || true
 for _ in $(seq 1 20); do
   click_key 5 1530 4155
   sleep 0.25
   probe idle
 done
-echo "stuck sound server: window shown after $shown_ms ms, first answer after ${answered_ms:-no} ms, $EVENTS events timed, worst answer $WORST_MS ms ($WORST_WHAT), $SLOW over $LIMIT_MS ms"
+echo "stuck sound server: window shown after $shown_ms ms, first answer after ${answered_ms:-no} ms, $EVENTS events timed, worst answer $WORST_MS ms ($WORST_WHAT), $SLOW over $LIMIT_MS ms, $NO_ANSWER without an answer"
 stop_orvim
 kill "$stuck_pid" 2>/dev/null || true
 wait "$stuck_pid" 2>/dev/null || true
 rm -rf "$stuck" "$AUDIO"
 [ -n "$answered_ms" ] || status=1
+[ "$NO_ANSWER" -eq 0 ] || { echo "FAIL: with a stuck sound server $NO_ANSWER events got no answer" >&2; status=1; }
 [ "$SLOW" -eq 0 ] || { echo "FAIL: with a stuck sound server $SLOW events answered later than $LIMIT_MS ms" >&2; status=1; }
 [ "$status" -eq 0 ] && echo "soak test passed"
 exit "$status"
