@@ -33,7 +33,9 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1800 -LE so
 stage "ThreadSanitizer: speech tests"
 cmake -S . -B build-tsan -G Ninja -DORVIM_WERROR=ON -DORVIM_SANITIZE=thread
 cmake --build build-tsan --target voice_speech_tests voice_single_word_tests
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1800 -L speech
+# Response-time checks of the UI thread are left to the uninstrumented run:
+# ThreadSanitizer slows every thread several times over.
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1800 -L speech -E 'TheUiThreadKeepsAnswering'
 
 stage "fuzzers (${ORVIM_FUZZ_SECONDS:-60} s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVIM_WERROR=ON -DORVIM_FUZZ=ON \
