@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A long session of the real program in a real X server: rounds of keypad
-# clicks, typed keys, slides of every tray, a slider drag, the "T" toggle, the
-# voice switch and recognitions of speech streamed as the microphone. It
+# A long session of the real program in a real X server: the voice switch,
+# then rounds of keypad clicks, typed keys, slides of every tray, a slider
+# drag, the "T" toggle and recognitions of speech streamed as the microphone. It
 # checks that resident memory, threads and open descriptors stay flat from
 # the end of the first round (when every tray has been created) to the end,
 # and that the window answers every event within 100 ms. Then the program is
@@ -104,10 +104,16 @@ wait_trays() {  # count what
 }
 
 ORVIM_MIC_WAV=$AUDIO/session.wav start_orvim "$ORVIM"
-session_start=$(now_ms)
 # The program owns the clipboard from here on.
 click_at 180 75
 xdotool key --delay 30 ctrl+a ctrl+c
+# The voice switch off and on again. Switching on may open the microphone
+# anew, which plays the file from its beginning: the rounds are counted from
+# here. Only once, before the first sample: each opening reads the whole file
+# (megabytes) again, which would blur the memory figures.
+timed "voice switch" mousemove $((WIN_X + 195)) $((WIN_Y + 147)) click --delay 0 1
+timed "voice switch" mousemove $((WIN_X + 195)) $((WIN_Y + 147)) click --delay 0 1
+session_start=$(now_ms)
 
 round() {  # number
   local start=$(( session_start + $1 * ROUND_SECONDS * 1000 ))
@@ -156,9 +162,6 @@ round() {  # number
   # "T": all four out, then all four in.
   timed "T" mousemove $((WIN_X + 28)) $((WIN_Y + 32)) click --delay 0 1; wait_trays 4 "T out"
   timed "T" mousemove $((WIN_X + 28)) $((WIN_Y + 32)) click --delay 0 1; wait_trays 0 "T in"
-  # The voice switch off and on again.
-  timed "voice switch" mousemove $((WIN_X + 195)) $((WIN_Y + 147)) click --delay 0 1
-  timed "voice switch" mousemove $((WIN_X + 195)) $((WIN_Y + 147)) click --delay 0 1
   click_key AC 330 2355
   # Everything of this round must be done before the next clip starts.
   [ "$(now_ms)" -lt $(( start + ROUND_SECONDS * 1000 - 1000 )) ] || fail "round $1 ran past its $ROUND_SECONDS s"
