@@ -8,7 +8,10 @@
 set -euo pipefail
 fuzzer=$1 target_dir=$2 work=$3 seconds=${4:-60}
 shift 4 || shift $#
-mkdir -p "$work/corpus"
+mkdir -p "$work/corpus" "$work/tmp"
+# Scratch files of the targets; a crashed run leaves them here, not in /tmp.
+rm -rf "${work:?}/tmp/"*
+export TMPDIR=$work/tmp
 cp -n "$target_dir"/seeds/* "$work/corpus/" 2>/dev/null || true
 if [ -d "$target_dir/regressions" ]; then cp -n "$target_dir"/regressions/* "$work/corpus/" 2>/dev/null || true; fi
 here=$(cd "$(dirname "$0")" && pwd)

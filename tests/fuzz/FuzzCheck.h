@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace orvim::fuzz {
 
-// A fresh folder of this process for scratch files: in memory (/dev/shm) when
-// the machine has it, so that the targets that must go through files stay fast.
+// A fresh folder of this process for scratch files, removed at exit: under
+// TMPDIR when set, else in memory (/dev/shm) when the machine has it, so that
+// the targets that must go through files stay fast.
 const char* scratchFolder();
 
 }  // namespace orvim::fuzz

@@ -11,7 +11,12 @@ namespace {
 struct Scratch {
   std::string path;
   Scratch() {
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    // TMPDIR when it is set (the fuzz runs point it into their work folder,
+    // so that what a crashed run leaves stays there), else memory.
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir
+                       : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                    : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/orvim-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
