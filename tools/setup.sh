@@ -24,6 +24,8 @@ PACKAGES=(
   festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts python3
   # packaging
   dpkg-dev file
+  # fuzzing: clang with libFuzzer and the sanitizer run-times
+  clang libclang-rt-14-dev
 )
 
 missing=()
