@@ -446,6 +446,13 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   install(kPhoneSearch, wordLoop(phoneWords), 0, 1, 1.0);
   m_grammarDictionary = grammar.dictionary();
   m_grammarWords.assign(grammar.words().begin(), grammar.words().end());
+  m_soundsAlike.clear();
+  std::map<std::string, std::string> byPronunciation;
+  for (const auto& [word, prons] : m_grammarDictionary.entries()) {
+    if (prons.empty()) continue;
+    const auto [first, fresh] = byPronunciation.emplace(prons.front(), word);
+    if (!fresh) m_soundsAlike[word] = first->second;
+  }
   m_rivalSearches.clear();
   m_hasGrammar = true;
 }
@@ -606,9 +613,16 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
   for (const auto& seg : freeWords.segments) {
     if (!isFiller(seg.word.c_str())) result.freeWords.push_back(seg.word.substr(0, seg.word.find('(')));
   }
-  ev.agreesWithFreeWords = result.freeWords == result.words;
-  ev.freeWordDistance = static_cast<double>(editDistance(result.words, result.freeWords)) /
-                        static_cast<double>(result.words.size());
+  const auto bySound = [this](std::vector<std::string> words) {
+    for (auto& w : words) {
+      if (const auto alike = m_soundsAlike.find(w); alike != m_soundsAlike.end()) w = alike->second;
+    }
+    return words;
+  };
+  const std::vector<std::string> heard = bySound(result.words);
+  const std::vector<std::string> heardFree = bySound(result.freeWords);
+  ev.agreesWithFreeWords = heardFree == heard;
+  ev.freeWordDistance = static_cast<double>(editDistance(heard, heardFree)) / static_cast<double>(heard.size());
   if (refused(true)) return result;
 
   ev.nbestGap = nbestGap(commands.frames);

@@ -149,6 +149,10 @@ private:
   std::string m_dictionaryPath;
   PronunciationDictionary m_grammarDictionary;
   std::vector<std::string> m_grammarWords;
+  // Grammar words that sound exactly like another ("to" and "two"), each
+  // mapped to one of them: the free words hearing one for the other is no
+  // disagreement.
+  std::map<std::string, std::string> m_soundsAlike;
   std::map<std::string, std::string> m_rivalSearches;  // phrase -> search name
 };
 

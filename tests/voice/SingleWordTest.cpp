@@ -89,8 +89,10 @@ TEST_F(SingleWordAudio, PointAloneIsRecognised) {
 
 TEST_F(SingleWordAudio, TwoAloneIsRecognised) {
   EXPECT_EQ(recognise(synthesise("flite", "rms", "two")), Texts{"two"});
-  // A voice whose "two" alone has a rival phrase of the same sound.
+  // Voices whose "two" alone has a rival phrase of the same sound, and
+  // whose free words hear "to".
   EXPECT_EQ(recognise(synthesise("flite", "kal", "two")), Texts{"two"});
+  EXPECT_EQ(recognise(synthesise("flite", "slt", "two")), Texts{"two"});
 }
 
 }  // namespace
