@@ -41,6 +41,12 @@ struct PhraseCase {
   std::optional<std::string> phraseText;  // nothing: not a phrase of the grammar
 };
 
+std::string phraseCaseName(const ::testing::TestParamInfo<PhraseCase>& row) {
+  std::string name = row.param.rule;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
 class ShippedGrammar : public ::testing::TestWithParam<PhraseCase> {
 protected:
   static void SetUpTestSuite() {
@@ -82,11 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"no point alone after an operator", "plus point", std::nullopt},
         PhraseCase{"no point alone before equals", "point equals", std::nullopt},
         PhraseCase{"by belongs to divided", "five by two", std::nullopt}),
-    [](const auto& row) {
-      std::string name = row.param.rule;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    phraseCaseName);
 
 // Numbers and operators as people say them come out as the words the phrase
 // interpreter knows; an utterance with a phrase inside it comes out as the
@@ -152,11 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"no hundred alone", "hundred", std::nullopt},
         PhraseCase{"no two numbers in a row", "twenty twenty", std::nullopt},
         PhraseCase{"no hundred hundred", "one hundred hundred", std::nullopt}),
-    [](const auto& row) {
-      std::string name = row.param.rule;
-      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    phraseCaseName);
 
 // Every word the phrase interpreter acts on can be said on its own, and its
 // phrase text is that word.
