@@ -214,6 +214,13 @@ protected:
 };
 fs::path* RoomBenchRun::dir = nullptr;
 
+// Instrumented builds decode several times slower.
+#ifdef ORVIM_SANITIZED
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 const std::regex kLastLine(
     R"(right=(\d+\.\d)% wrong=(\d+\.\d)% missed=(\d+\.\d)% spurious_per_10min=(\d+\.\d\d) )"
     R"(cpu_per_audio_s=(\d+\.\d\d\d) latency_p95_ms=(-?\d+) n=(\d+))");
@@ -231,7 +238,7 @@ void expectKnownVerdicts(const BenchRun& r) {
   // The endpointer waits out a quarter second of quiet before it decides.
   const int latency = std::stoi(m[6]);
   EXPECT_GT(latency, 100) << r.out;
-  EXPECT_LT(latency, 2000) << r.out;
+  EXPECT_LT(latency, 2000 * kSlowdown) << r.out;
   EXPECT_EQ(m[7], "4");
   EXPECT_NE(r.out.find("rms_1.0_0.wav\tquiet\trms\tcommands=4 right=2 wrong=1 missed=1 spurious=0"), std::string::npos)
       << r.out;
@@ -256,7 +263,7 @@ TEST_F(RoomBenchRun, JudgesTheSameInRealTimeWithNothingDropped) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(realtime: max_lag_ms=(\d+) dropped_utterances=(\d+))")))
       << r.out;
-  EXPECT_LT(std::stoi(m[1]), 2000) << r.out;
+  EXPECT_LT(std::stoi(m[1]), 2000 * kSlowdown) << r.out;
   EXPECT_EQ(m[2], "0") << r.out;
 }
 
