@@ -44,6 +44,8 @@ RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> au
       m_rule(rule),
       m_endpointer(endpointer) {
   m_model.check();
+  qRegisterMetaType<RecoDelivery>();
+  connect(this, &RecoContext::utteranceDecided, this, &RecoContext::onUtteranceDecided, Qt::QueuedConnection);
   m_worker = std::thread([this] { workerMain(); });
 }
 
@@ -252,28 +254,26 @@ unsigned RecoContext::currentGeneration() {
 
 void RecoContext::deliver(const UtteranceOutcome& outcome, unsigned generation) {
   const bool recognised = outcome.kind == UtteranceOutcome::Kind::Recognition;
-  QMetaObject::invokeMethod(
-      this,
-      [this, generation, recognised, phrases = outcome.phrases] {
-        {
-          std::lock_guard lock(m_mutex);
-          if (!m_listening || generation != m_generation) return;
-        }
-        if (recognised) {
-          // Phrases said in one breath arrive one after another, as if said
-          // with pauses between them.
-          for (const auto& phrase : phrases) {
-            {
-              std::lock_guard lock(m_mutex);
-              if (!m_listening || generation != m_generation) return;
-            }
-            emit Recognition(RecoResult(phrase));
-          }
-        } else {
-          emit FalseRecognition();
-        }
-      },
-      Qt::QueuedConnection);
+  emit utteranceDecided(RecoDelivery{recognised ? outcome.phrases : std::vector<std::vector<PhraseElement>>{},
+                                     recognised, generation});
+}
+
+void RecoContext::onUtteranceDecided(const RecoDelivery& delivery) {
+  const auto current = [&] {
+    std::lock_guard lock(m_mutex);
+    return m_listening && delivery.generation == m_generation;
+  };
+  if (!current()) return;
+  if (!delivery.recognised) {
+    emit FalseRecognition();
+    return;
+  }
+  // Phrases said in one breath arrive one after another, as if said with
+  // pauses between them.
+  for (const auto& phrase : delivery.phrases) {
+    if (!current()) return;
+    emit Recognition(RecoResult(phrase));
+  }
 }
 
 }  // namespace orvim

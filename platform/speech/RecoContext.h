@@ -27,6 +27,13 @@ namespace orvim {
 
 struct UtteranceOutcome;
 
+// A decided utterance on its way from the worker to the context's thread.
+struct RecoDelivery {
+  std::vector<std::vector<PhraseElement>> phrases;  // empty: a false recognition
+  bool recognised = false;
+  unsigned generation = 0;
+};
+
 class RecoContext : public QObject {
   Q_OBJECT
 
@@ -68,8 +75,13 @@ signals:
   // grammar failed, or anything at all was raised on the worker (out of
   // memory included). Voice input stays off.
   void engineFailed(const orvim::OrvimError& error);
+  // Internal: emitted on the worker, received queued on the context's
+  // thread, so that the event that carries the utterance is the only copy
+  // and is freed where it is read.
+  void utteranceDecided(const orvim::RecoDelivery& delivery);
 
 private:
+  void onUtteranceDecided(const RecoDelivery& delivery);
   void workerMain();
   void workerLoop();
   // Hands a failure to the context's thread as one of the signals above.
@@ -100,3 +112,5 @@ private:
 };
 
 }  // namespace orvim
+
+Q_DECLARE_METATYPE(orvim::RecoDelivery)
