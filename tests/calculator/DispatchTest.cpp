@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(HappyPaths, KeySequence, testing::Values(
     KeyCase{"after a second = an operator works on 0: 2 + 3 = = +", "2 + 3 = = +", "0", "0", "0", "+"},
     KeyCase{"= without operator then two operators: 5 = * * shows 0", "5 = * *", "0", "0", "0", "*"},
     KeyCase{"two operators without =: 5 * * shows 5", "5 * *", "5", "5", "0", "*"},
+    KeyCase{"= without operator keeps the number for an operator: 5 = * shows 5", "5 = *", "5", "5", "0", "*"},
+    KeyCase{"= without operator, then a calculation: 5 = + 3 = gives 8", "5 = + 3 =", "8", "0", "0", ""},
     KeyCase{"a point survives a change of operator: 5 + . * 3 = gives 1.5", "5 + . * 3 =", "1.5", "0", "0", ""},
     KeyCase{"% acts on the edited operand alone: 200 + 10 % = gives 200.1", "200 + 10 % =", "200.1", "0", "0", ""},
     KeyCase{"% on the first operand: 50 %", "50 %", "0.5", "0.5", "0", ""},
