@@ -105,7 +105,7 @@ TEST_P(StoredText, ReadsAsItsLeadingNumberRoundedToEven) {
 INSTANTIATE_TEST_SUITE_P(Texts, StoredText,
                          testing::Values(StoredCase{"abc", 0}, StoredCase{"7x", 7}, StoredCase{"1 2 0", 120},
                                          StoredCase{"12.5", 12}, StoredCase{"13.5", 14}, StoredCase{"300", 300},
-                                         StoredCase{"-40", -40}, StoredCase{"", 5}),
+                                         StoredCase{"-40", -40}, StoredCase{"", 5}, StoredCase{"12,5", 12}),
                          [](const testing::TestParamInfo<StoredCase>& row) {
                            std::string name = "text_" + std::to_string(row.index);
                            for (const char* c = row.param.stored; *c; ++c) {
