@@ -60,7 +60,7 @@ TEST_P(TextToNumberFailure, IsNoNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Errors, TextToNumberFailure, testing::Values(
     "", "-", "-.", ".", "+5", " 5", "5 ", "--5", "5-", "1.2.3", "abc", "0x10", "inf", "nan",
-    "1e5", "1E5", "1E", "1E+", "1E-", "-1E+", "1E+15.", "1E+1.5", "E+5", "1E++5", "&H10", "1,5",
+    "1e5", "1e+5", "1E5", "1E", "1E+", "1E-", "-1E+", "1E+15.", "1E+1.5", "E+5", "1E++5", "&H10", "1,5",
     "1E+309", "-1E+309", "1.8E+308", "1.79769313486232E+308", "1E+99999999999999999999",
     std::string(309, '9'), "-" + std::string(309, '9'), "0." + std::string(10, '0') + "1E+400"));
 
