@@ -233,8 +233,36 @@ INSTANTIATE_TEST_SUITE_P(
                   SpeechErrorNumber::GrammarInvalid, {"line 2", "WEIGHT"}},
         FaultCase{"weight_not_a_number",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P WEIGHT=\"half\">one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}}),
+                  SpeechErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}},
+        FaultCase{"min_above_max",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P MIN=\"3\" MAX=\"2\">one</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
+        FaultCase{"negative_min",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P MIN=\"-1\">one</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
+        FaultCase{"max_zero",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<O MAX=\"0\">one</O></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
+        FaultCase{"two_rules_of_one_name",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P>one</P></RULE>\n"
+                  "<RULE NAME=\"a\"><P>two</P></RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarInvalid, {"line 3", "\"a\" is defined twice"}},
+        FaultCase{"the_first_unknown_word_is_named",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<L>\n<P>zzfirstword</P>\n<P>one</P>\n"
+                  "<P>aaseconds</P>\n</L>\n</RULE>\n</GRAMMAR>",
+                  SpeechErrorNumber::GrammarUnknownWord, {"line 4", "\"zzfirstword\""}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Only the top-level rules are phrases: a rule the others refer to is not
+// recognised on its own.
+TEST(GrammarRules, APhraseOfARuleThatIsNotTopLevelIsNotAcceptedOnItsOwn) {
+  const auto grammar = CommandGrammar::parse(
+      "<GRAMMAR><RULE NAME=\"top\" TOPLEVEL=\"ACTIVE\"><P>one <RULEREF NAME=\"inner\"/></P></RULE>"
+      "<RULE NAME=\"inner\"><P>two</P></RULE></GRAMMAR>",
+      "rules.xml", kDictionary);
+  EXPECT_TRUE(grammar.elementsFor({"one", "two"}).has_value());
+  EXPECT_FALSE(grammar.elementsFor({"two"}).has_value());
+}
 
 // Hostile grammars: each is refused with the usual message, quickly and
 // within bounded memory. The reader runs in a child process whose address
