@@ -66,6 +66,8 @@ struct Placement {
   int left, top, width, height;  // twips; width 0: sized to its text
 };
 
+void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+
 class ControlGeometry : public testing::TestWithParam<Placement> {};
 
 TEST_P(ControlGeometry, StandsWhereTheLayoutPutsItAtFifteenTwipsPerPixel) {
@@ -296,6 +298,8 @@ struct KeyCase {
   std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
   const char* result;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class Keyboard : public testing::TestWithParam<KeyCase> {};
 
@@ -734,6 +738,8 @@ struct AccessibleCase {
   const char* objectName;
   const char* name;
 };
+
+void PrintTo(const AccessibleCase& c, std::ostream* os) { *os << c.objectName; }
 
 class AccessibleControls : public testing::TestWithParam<AccessibleCase> {};
 

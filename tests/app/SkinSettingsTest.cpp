@@ -90,6 +90,8 @@ struct StoredCase {
   int component;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << "\"" << c.stored << "\""; }
+
 class StoredText : public testing::TestWithParam<StoredCase> {};
 
 TEST_P(StoredText, ReadsAsItsLeadingNumberRoundedToEven) {

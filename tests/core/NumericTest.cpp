@@ -12,6 +12,8 @@ struct LeadingCase {
   double value;
 };
 
+void PrintTo(const LeadingCase& c, std::ostream* os) { *os << "\"" << c.text << "\""; }
+
 class LeadingNumber : public testing::TestWithParam<LeadingCase> {};
 
 TEST_P(LeadingNumber, ReadsTheLongestLeadingNumber) {

@@ -112,6 +112,8 @@ struct Background {
   void (*add)(Track&, double from, double to);
 };
 
+void PrintTo(const Background& b, std::ostream* os) { *os << b.name; }
+
 void quiet(Track& t, double from, double to) { t.noise(from, to, 3.0); }
 void pink(Track& t, double from, double to) { t.noise(from, to, 300.0); }
 void rumble(Track& t, double from, double to) { t.noise(from, to, 30.0).tone(from, to, 50.0, 6000.0).tone(from, to, 90.0, 3000.0); }

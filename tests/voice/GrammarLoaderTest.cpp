@@ -41,6 +41,8 @@ struct PhraseCase {
   std::optional<std::string> phraseText;  // nothing: not a phrase of the grammar
 };
 
+void PrintTo(const PhraseCase& c, std::ostream* os) { *os << "\"" << c.spoken << "\""; }
+
 std::string phraseCaseName(const ::testing::TestParamInfo<PhraseCase>& row) {
   std::string name = row.param.rule;
   for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -190,6 +192,8 @@ struct FaultCase {
   SpeechErrorNumber number;
   std::vector<std::string> mentions;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class GrammarFaults : public ::testing::TestWithParam<FaultCase> {};
 
