@@ -1,6 +1,5 @@
 #include "platform/speech/RecoContext.h"
 
-#include <QMetaObject>
 
 #include <malloc.h>
 
@@ -45,7 +44,7 @@ RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> au
       m_endpointer(endpointer) {
   m_model.check();
   qRegisterMetaType<RecoDelivery>();
-  connect(this, &RecoContext::utteranceDecided, this, &RecoContext::onUtteranceDecided, Qt::QueuedConnection);
+  connect(this, &RecoContext::handedOver, this, &RecoContext::onHandedOver, Qt::QueuedConnection);
   m_worker = std::thread([this] { workerMain(); });
 }
 
@@ -107,9 +106,11 @@ bool RecoContext::waitUntilReady(std::chrono::milliseconds timeout) {
   return m_wake.wait_for(lock, timeout, [this] { return !m_busyLoading; });
 }
 
-void RecoContext::report(void (RecoContext::*signal)(const OrvimError&), const OrvimError& error) {
-  QMetaObject::invokeMethod(
-      this, [this, signal, error] { emit(this->*signal)(error); }, Qt::QueuedConnection);
+void RecoContext::report(RecoDelivery::Kind kind, const OrvimError& error) {
+  RecoDelivery delivery;
+  delivery.kind = kind;
+  delivery.error = error;
+  emit handedOver(delivery);
 }
 
 // Nothing raised on the worker may end the process: what escapes the loop's
@@ -123,7 +124,7 @@ void RecoContext::workerMain() {
     m_engineError = error;
     m_busyLoading = false;
     m_wake.notify_all();
-    report(&RecoContext::engineFailed, error);
+    report(RecoDelivery::Kind::EngineFailed, error);
   }
 }
 
@@ -135,7 +136,7 @@ void RecoContext::workerLoop() {
     const OrvimError error = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
     std::lock_guard lock(m_mutex);
     m_engineError = error;
-    report(&RecoContext::engineFailed, error);
+    report(RecoDelivery::Kind::EngineFailed, error);
   }
   // Worker-only. The streaming recogniser decodes on a thread of its own, so
   // that reading the device never waits for a decoding.
@@ -172,7 +173,7 @@ void RecoContext::workerLoop() {
       lock.lock();
       if (failure) {
         m_engineError = failure;
-        report(&RecoContext::engineFailed, *failure);
+        report(RecoDelivery::Kind::EngineFailed, *failure);
       }
       m_busyLoading = m_pendingGrammar != nullptr;
       m_wake.notify_all();
@@ -202,7 +203,7 @@ void RecoContext::workerLoop() {
         // up on purpose (and a start after that stop tries again).
         m_listening = false;
         ++m_generation;
-        report(&RecoContext::deviceOpenFailed, *failure);
+        report(RecoDelivery::Kind::DeviceOpenFailed, *failure);
       }
       continue;
     }
@@ -242,7 +243,7 @@ void RecoContext::workerLoop() {
       m_listening = false;
       ++m_generation;
       m_engineError = error;
-      report(&RecoContext::engineFailed, error);
+      report(RecoDelivery::Kind::EngineFailed, error);
     }
   }
 }
@@ -253,18 +254,28 @@ unsigned RecoContext::currentGeneration() {
 }
 
 void RecoContext::deliver(const UtteranceOutcome& outcome, unsigned generation) {
-  const bool recognised = outcome.kind == UtteranceOutcome::Kind::Recognition;
-  emit utteranceDecided(RecoDelivery{recognised ? outcome.phrases : std::vector<std::vector<PhraseElement>>{},
-                                     recognised, generation});
+  RecoDelivery delivery;
+  delivery.generation = generation;
+  if (outcome.kind == UtteranceOutcome::Kind::Recognition) {
+    delivery.kind = RecoDelivery::Kind::Recognition;
+    delivery.phrases = outcome.phrases;
+  }
+  emit handedOver(delivery);
 }
 
-void RecoContext::onUtteranceDecided(const RecoDelivery& delivery) {
+void RecoContext::onHandedOver(const RecoDelivery& delivery) {
+  switch (delivery.kind) {
+    case RecoDelivery::Kind::DeviceOpenFailed: emit deviceOpenFailed(*delivery.error); return;
+    case RecoDelivery::Kind::EngineFailed: emit engineFailed(*delivery.error); return;
+    case RecoDelivery::Kind::Recognition:
+    case RecoDelivery::Kind::FalseRecognition: break;
+  }
   const auto current = [&] {
     std::lock_guard lock(m_mutex);
     return m_listening && delivery.generation == m_generation;
   };
   if (!current()) return;
-  if (!delivery.recognised) {
+  if (delivery.kind == RecoDelivery::Kind::FalseRecognition) {
     emit FalseRecognition();
     return;
   }

@@ -27,11 +27,14 @@ namespace orvim {
 
 struct UtteranceOutcome;
 
-// A decided utterance on its way from the worker to the context's thread.
+// What the worker hands to the context's thread: a decided utterance, or a
+// failure to report.
 struct RecoDelivery {
-  std::vector<std::vector<PhraseElement>> phrases;  // empty: a false recognition
-  bool recognised = false;
-  unsigned generation = 0;
+  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed };
+  Kind kind = Kind::FalseRecognition;
+  std::vector<std::vector<PhraseElement>> phrases;  // Recognition
+  std::optional<OrvimError> error;                   // the two failures
+  unsigned generation = 0;                           // utterances: listening when decided
 };
 
 class RecoContext : public QObject {
@@ -76,16 +79,17 @@ signals:
   // memory included). Voice input stays off.
   void engineFailed(const orvim::OrvimError& error);
   // Internal: emitted on the worker, received queued on the context's
-  // thread, so that the event that carries the utterance is the only copy
-  // and is freed where it is read.
-  void utteranceDecided(const orvim::RecoDelivery& delivery);
+  // thread, so that the event that carries what is handed over is its only
+  // copy and is freed where it is read.
+  void handedOver(const orvim::RecoDelivery& delivery);
 
 private:
-  void onUtteranceDecided(const RecoDelivery& delivery);
+  void onHandedOver(const RecoDelivery& delivery);
   void workerMain();
   void workerLoop();
-  // Hands a failure to the context's thread as one of the signals above.
-  void report(void (RecoContext::*signal)(const OrvimError&), const OrvimError& error);
+  // Hands a failure to the context's thread, to be emitted there as
+  // deviceOpenFailed or engineFailed.
+  void report(RecoDelivery::Kind kind, const OrvimError& error);
   void deliver(const UtteranceOutcome& outcome, unsigned generation);
   unsigned currentGeneration();
 
