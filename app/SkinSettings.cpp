@@ -1,8 +1,8 @@
 #include "app/SkinSettings.h"
 
-#include "platform/core/MessageBox.h"
-#include "platform/core/Numeric.h"
-#include "platform/core/OrvimError.h"
+#include "core/MessageBox.h"
+#include "core/Numeric.h"
+#include "core/OrvimError.h"
 
 #include <array>
 #include <limits>

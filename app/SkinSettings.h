@@ -5,7 +5,7 @@
 // values the decimal texts of the components.
 
 #include "gradient/SkinPalette.h"
-#include "platform/core/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <cstdint>
 #include <string>

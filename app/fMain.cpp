@@ -12,8 +12,8 @@
 #include "platform/PushButton.h"
 #include "platform/Shape.h"
 #include "platform/WindowRegion.h"
-#include "platform/core/Numeric.h"
-#include "platform/core/SysColors.h"
+#include "core/Numeric.h"
+#include "core/SysColors.h"
 
 #include <QApplication>
 #include <QClipboard>

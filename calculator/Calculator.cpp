@@ -1,7 +1,7 @@
 #include "calculator/Calculator.h"
 
 #include "calculator/NumberText.h"
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 
 #include <array>
 #include <cmath>

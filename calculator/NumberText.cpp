@@ -1,6 +1,6 @@
 #include "calculator/NumberText.h"
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The strict conversions between operand texts and doubles that the calculator
 // computes with. They know nothing of the calculator state; the forgiving
-// reading of settings texts is leadingNumberValue in platform/core.
+// reading of settings texts is leadingNumberValue in core.
 
 #include <optional>
 #include <string>

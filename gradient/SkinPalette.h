@@ -4,7 +4,7 @@
 // Shared by the main window and the four trays; the main window's settings
 // code loads and saves it, the trays edit it, the skin painter reads it.
 
-#include "platform/core/ColorValue.h"
+#include "core/ColorValue.h"
 
 #include <array>
 #include <cstdint>

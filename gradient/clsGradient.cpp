@@ -1,8 +1,8 @@
 #include "gradient/clsGradient.h"
 
-#include "platform/core/Numeric.h"
-#include "platform/core/OrvimError.h"
-#include "platform/core/SysColors.h"
+#include "core/Numeric.h"
+#include "core/OrvimError.h"
+#include "core/SysColors.h"
 
 #include <cmath>
 #include <limits>

@@ -7,10 +7,10 @@
 // keeps nothing from one drawing to the next; callers set the properties they
 // need right before they draw.
 
-#include "platform/core/ColorValue.h"
-#include "platform/core/DrawingSurface.h"
-#include "platform/core/Gdi.h"
-#include "platform/core/MessageBox.h"
+#include "core/ColorValue.h"
+#include "core/DrawingSurface.h"
+#include "core/Gdi.h"
+#include "core/MessageBox.h"
 
 #include <cstdint>
 #include <string>

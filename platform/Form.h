@@ -6,8 +6,8 @@
 // trays build on it.
 
 #include "platform/TwipsScale.h"
-#include "platform/core/DrawingSurface.h"
-#include "platform/core/RasterImage.h"
+#include "core/DrawingSurface.h"
+#include "core/RasterImage.h"
 
 #include <QWidget>
 

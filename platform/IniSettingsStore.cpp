@@ -1,6 +1,6 @@
 #include "platform/IniSettingsStore.h"
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 
 #include <QDateTime>
 #include <QDir>

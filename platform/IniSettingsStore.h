@@ -14,7 +14,7 @@
 // A file beyond kMaxFileBytes is no settings file of ours: it is never read
 // (every entry reads as empty, refusal() says why) and never overwritten.
 
-#include "platform/core/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QString>
 

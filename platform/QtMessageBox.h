@@ -3,7 +3,7 @@
 // while it is open, the text shown as plain text, and the box kept above
 // every other window of the program.
 
-#include "platform/core/MessageBox.h"
+#include "core/MessageBox.h"
 
 namespace orvim {
 

@@ -1,6 +1,6 @@
 #include "platform/TwipsScale.h"
 
-#include "platform/core/Numeric.h"
+#include "core/Numeric.h"
 
 #include <QGuiApplication>
 #include <QScreen>

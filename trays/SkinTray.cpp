@@ -3,8 +3,8 @@
 #include "platform/Desktop.h"
 #include "platform/FontFit.h"
 #include "platform/Label.h"
-#include "platform/core/Numeric.h"
-#include "platform/core/OrvimError.h"
+#include "core/Numeric.h"
+#include "core/OrvimError.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "trays/TrayDock.h"
 
 #include "platform/Desktop.h"
-#include "platform/core/Numeric.h"
+#include "core/Numeric.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/PulseAudioSource.h"
 #include "platform/speech/WavFileSource.h"
 

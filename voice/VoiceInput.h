@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/MessageBox.h"
+#include "core/MessageBox.h"
 #include "platform/speech/AudioSource.h"
 #include "platform/speech/RecoContext.h"
 #include "platform/speech/RecognitionEngine.h"

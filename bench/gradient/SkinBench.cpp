@@ -7,8 +7,8 @@
 // the main window and the medians of our renderer in microseconds.
 
 #include "gradient/clsGradient.h"
-#include "platform/core/ImageSurface.h"
-#include "platform/core/MessageBox.h"
+#include "core/ImageSurface.h"
+#include "core/MessageBox.h"
 
 #include <QColor>
 #include <QImage>

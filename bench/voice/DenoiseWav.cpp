@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/NoiseSuppressor.h"
 #include "platform/speech/WavFileSource.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/RejectionRule.h"

@@ -61,7 +61,7 @@
 #include <vector>
 
 #include "bench/voice/BenchSupport.h"
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/RecoResult.h"
 #include "platform/speech/RecognitionEngine.h"

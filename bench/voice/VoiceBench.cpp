@@ -43,7 +43,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/RecoResult.h"
 #include "platform/speech/RecognitionEngine.h"

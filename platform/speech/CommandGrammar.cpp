@@ -8,7 +8,7 @@
 #include <map>
 #include <queue>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/SpeechErrors.h"
 
 namespace orvim {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <sstream>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/EditDistance.h"
 #include "platform/speech/SpeechErrors.h"
 

@@ -9,7 +9,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/SpeechErrors.h"
 
 namespace orvim {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/AudioSource.h"
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/Endpointer.h"

@@ -1,6 +1,6 @@
 #include "platform/speech/RecoGrammar.h"
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/RecoContext.h"
 
 namespace orvim {

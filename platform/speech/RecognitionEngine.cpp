@@ -11,7 +11,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/EditDistance.h"
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"

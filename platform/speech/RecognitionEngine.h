@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
 
 struct ps_decoder_s;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/SpeechErrors.h"
 
 namespace orvim {

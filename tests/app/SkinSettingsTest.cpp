@@ -7,7 +7,7 @@
 #include "app/fMain.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/Label.h"
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "tests/app/Fakes.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // getResult, getRealVal, getop and init called directly.
 
 #include "calculator/Calculator.h"
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "tests/calculator/KeySequence.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The strict operand-text conversions, and that every written text reads back.
 
 #include "calculator/NumberText.h"
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/core/Numeric.h"
-#include "platform/core/OrvimError.h"
+#include "core/Numeric.h"
+#include "core/OrvimError.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "tests/fuzz/FuzzCheck.h"
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/RecognitionEngine.h"
 

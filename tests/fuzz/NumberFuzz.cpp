@@ -8,8 +8,8 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 #include "calculator/NumberText.h"
-#include "platform/core/Numeric.h"
-#include "platform/core/OrvimError.h"
+#include "core/Numeric.h"
+#include "core/OrvimError.h"
 
 #include <cmath>
 #include <cstring>

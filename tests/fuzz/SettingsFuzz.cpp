@@ -10,8 +10,8 @@
 #include "app/SkinSettings.h"
 #include "gradient/SkinPalette.h"
 #include "platform/IniSettingsStore.h"
-#include "platform/core/MessageBox.h"
-#include "platform/core/OrvimError.h"
+#include "core/MessageBox.h"
+#include "core/OrvimError.h"
 
 #include <QDir>
 #include <QFile>

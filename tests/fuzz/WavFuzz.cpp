@@ -4,7 +4,7 @@
 
 #include "tests/fuzz/FuzzCheck.h"
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/WavFileSource.h"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "gradient/clsGradient.h"
-#include "platform/core/Gdi.h"
-#include "platform/core/ImageSurface.h"
+#include "core/Gdi.h"
+#include "core/ImageSurface.h"
 #include "tests/gradient/GradientTestSupport.h"
 
 #include <gtest/gtest.h>

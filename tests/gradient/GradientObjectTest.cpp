@@ -1,5 +1,5 @@
 #include "gradient/clsGradient.h"
-#include "platform/core/SysColors.h"
+#include "core/SysColors.h"
 #include "tests/gradient/GradientTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // shared test doubles.
 
 #include "gradient/clsGradient.h"
-#include "platform/core/Gdi.h"
+#include "core/Gdi.h"
 #include "tests/support/FakeServices.h"
 
 #include <cstdint>

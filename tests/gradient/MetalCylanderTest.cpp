@@ -1,7 +1,7 @@
 #include "gradient/clsGradient.h"
-#include "platform/core/Gdi.h"
-#include "platform/core/ImageSurface.h"
-#include "platform/core/SysColors.h"
+#include "core/Gdi.h"
+#include "core/ImageSurface.h"
+#include "core/SysColors.h"
 #include "tests/gradient/GradientTestSupport.h"
 
 #include <gtest/gtest.h>

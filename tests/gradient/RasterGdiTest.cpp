@@ -1,8 +1,8 @@
-#include "platform/core/Gdi.h"
-#include "platform/core/ImageSurface.h"
-#include "platform/core/OrvimError.h"
-#include "platform/core/RasterImage.h"
-#include "platform/core/SysColors.h"
+#include "core/Gdi.h"
+#include "core/ImageSurface.h"
+#include "core/OrvimError.h"
+#include "core/RasterImage.h"
+#include "core/SysColors.h"
 
 #include <gtest/gtest.h>
 

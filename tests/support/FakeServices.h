@@ -3,9 +3,9 @@
 // message boxes answered from a script and recorded, and a settings store
 // kept in memory.
 
-#include "platform/core/MessageBox.h"
-#include "platform/core/OrvimError.h"
-#include "platform/core/SettingsStore.h"
+#include "core/MessageBox.h"
+#include "core/OrvimError.h"
+#include "core/SettingsStore.h"
 
 #include <deque>
 #include <map>

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/RecoResult.h"
 #include "platform/speech/RecognitionEngine.h"

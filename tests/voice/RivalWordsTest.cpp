@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/PronunciationDictionary.h"
 
 namespace orvim {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/Endpointer.h"
 #include "platform/speech/RecoContext.h"
 #include "platform/speech/RecoResult.h"

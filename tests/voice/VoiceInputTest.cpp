@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 #include "platform/speech/PulseAudioSource.h"
 #include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/SpeechErrors.h"

@@ -4,7 +4,7 @@
 // the device context of the retained image. Implemented by platform/Form for
 // real windows and by plain test surfaces.
 
-#include "platform/core/Gdi.h"
+#include "core/Gdi.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 // embeds one and puts image() on the screen; tests and benchmarks use it bare.
 // Drawing always lands in the image; AutoRedraw is only remembered.
 
-#include "platform/core/DrawingSurface.h"
-#include "platform/core/RasterImage.h"
+#include "core/DrawingSurface.h"
+#include "core/RasterImage.h"
 
 #include <cstdint>
 

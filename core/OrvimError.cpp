@@ -1,4 +1,4 @@
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 
 namespace orvim {
 

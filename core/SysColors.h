@@ -4,7 +4,7 @@
 // come from a fixed table of the familiar grey desktop scheme; GetSysColor is
 // the one way to read it. Choosing colours for controls is left to callers.
 
-#include "platform/core/ColorValue.h"
+#include "core/ColorValue.h"
 
 namespace orvim {
 

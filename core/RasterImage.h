@@ -2,7 +2,7 @@
 // A window's retained image: a plain block of 32-bit pixels in the layout
 // QImage::Format_RGB32 uses (0xFFRRGGBB, rows top to bottom, no padding), so the
 // Qt side can show it without copying. Drawing goes through its device context
-// (platform/core/Gdi.h), which clips every pixel to the image.
+// (core/Gdi.h), which clips every pixel to the image.
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "platform/core/ImageSurface.h"
+#include "core/ImageSurface.h"
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 
 namespace orvim {
 

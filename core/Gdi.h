@@ -7,7 +7,7 @@
 // Like the rest of the drawing code these are called on the user-interface
 // thread only; nothing here is locked.
 
-#include "platform/core/ColorValue.h"
+#include "core/ColorValue.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "platform/core/Numeric.h"
+#include "core/Numeric.h"
 
-#include "platform/core/OrvimError.h"
+#include "core/OrvimError.h"
 
 #include <charconv>
 #include <cmath>

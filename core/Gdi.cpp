@@ -1,7 +1,7 @@
-#include "platform/core/Gdi.h"
+#include "core/Gdi.h"
 
-#include "platform/core/DeviceContext.h"
-#include "platform/core/RasterImage.h"
+#include "core/DeviceContext.h"
+#include "core/RasterImage.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/core/SysColors.h"
+#include "core/SysColors.h"
 
 #include <array>
 

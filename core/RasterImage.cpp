@@ -1,6 +1,6 @@
-#include "platform/core/RasterImage.h"
+#include "core/RasterImage.h"
 
-#include "platform/core/DeviceContext.h"
+#include "core/DeviceContext.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 // The insides of a device context and of a pen, shared by Gdi.cpp and
 // RasterImage.cpp only; everyone else holds them as the opaque handles of
-// platform/core/Gdi.h. A context draws into the one RasterImage that owns it.
+// core/Gdi.h. A context draws into the one RasterImage that owns it.
 
-#include "platform/core/ColorValue.h"
-#include "platform/core/Gdi.h"
+#include "core/ColorValue.h"
+#include "core/Gdi.h"
 
 #include <cstdint>
 
