@@ -110,32 +110,26 @@ PhraseAction interpretPhrase(const std::string& phraseText) {
 
 void RC_Recognition(const std::string& phraseText, PhraseTarget& target) {
   target.setStatusText("Result: " + phraseText);
-  if (phraseText.empty()) {
-    return;
+  // The same reading the recogniser's judges use; the words' commands run in
+  // the order spoken, one after another.
+  const PhraseAction action = interpretPhrase(phraseText);
+  switch (action.kind) {
+    case PhraseAction::Kind::Keys:
+      for (const KeypadCommand command : action.keys) {
+        target.dispatchCommand(command);
+      }
+      return;
+    case PhraseAction::Kind::ToggleTrays:
+      target.toggleTrays();
+      return;
+    case PhraseAction::Kind::SaveColors:
+      target.saveColors();
+      return;
+    case PhraseAction::Kind::ExitProgram:
+      // The program ends here; nothing after it may run.
+      target.exitProgram();
+      return;
   }
-  if (const WholePhrase* phrase = findWholePhrase(phraseText)) {
-    switch (phrase->kind) {
-      case PhraseAction::Kind::Keys:
-        target.dispatchCommand(*phrase->key);
-        return;
-      case PhraseAction::Kind::ToggleTrays:
-        target.toggleTrays();
-        return;
-      case PhraseAction::Kind::SaveColors:
-        target.saveColors();
-        return;
-      case PhraseAction::Kind::ExitProgram:
-        // The program ends here; nothing after it may run.
-        target.exitProgram();
-        return;
-    }
-    return;
-  }
-  forEachWord(phraseText, [&target](std::string_view word) {
-    if (const std::optional<KeypadCommand> command = lookUpWord(word)) {
-      target.dispatchCommand(*command);
-    }
-  });
 }
 
 void RC_FalseRecognition() {}

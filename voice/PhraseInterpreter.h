@@ -27,8 +27,8 @@ struct PhraseAction {
 PhraseAction interpretPhrase(const std::string& phraseText);
 
 // The Recognition handler: the status line becomes "Result: " followed by the
-// text, then the phrase's action runs on target. Each word's command is
-// dispatched before the next word is looked at.
+// text, then the action interpretPhrase gives runs on target: its keypad
+// commands one after another in the order spoken, or its window action.
 void RC_Recognition(const std::string& phraseText, PhraseTarget& target);
 
 // The FalseRecognition handler: sound that matched no phrase has no visible
