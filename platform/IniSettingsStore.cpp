@@ -20,7 +20,6 @@
 namespace orvim {
 
 namespace {
-constexpr int kSettingsWriteFailed = 4001;
 // A new file gets what the user's other configuration files get.
 constexpr mode_t kNewFileMode = 0644;
 
@@ -29,7 +28,7 @@ QString keyPath(const std::string& section, const std::string& key) {
 }
 
 [[noreturn]] void cannotWrite(const QString& path, const char* why) {
-  throw OrvimError(kSettingsWriteFailed, "cannot write " + path.toStdString() + " (" + why + ")");
+  throw OrvimError(ErrorNumber::SettingsWriteFailed, "cannot write " + path.toStdString() + " (" + why + ")");
 }
 
 // Temporaries of an interrupted save of the file named fileName: the save's
@@ -117,7 +116,7 @@ std::string IniSettingsStore::read(const std::string& application, const std::st
 void IniSettingsStore::writeAll(const std::string& application, const std::vector<SettingsEntry>& entries) {
   QString path = filePath(application);
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    throw OrvimError(kSettingsWriteFailed, "cannot create the folder " + QFileInfo(path).absolutePath().toStdString());
+    throw OrvimError(ErrorNumber::SettingsWriteFailed, "cannot create the folder " + QFileInfo(path).absolutePath().toStdString());
   }
   // A settings file that is a link to one kept elsewhere stays a link: the
   // file it leads to is the one rewritten.

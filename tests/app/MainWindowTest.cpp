@@ -225,7 +225,7 @@ TEST(StartUp, WithoutTheSpeechModelTheReportComesOnceAndEverythingButVoiceWorks)
 // A capture device that is never there.
 class MissingMicrophone : public AudioSource {
 public:
-  void open() override { throw OrvimError(3020, "No audio capture device could be opened: none is there"); }
+  void open() override { throw OrvimError(ErrorNumber::AudioDeviceUnavailable, "No audio capture device could be opened: none is there"); }
   std::size_t read(std::int16_t*, std::size_t) override { return 0; }
   void close() override {}
 };

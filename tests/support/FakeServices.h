@@ -43,7 +43,7 @@ public:
   }
   void writeAll(const std::string& application, const std::vector<SettingsEntry>& written) override {
     ++writes;
-    if (refuse) throw OrvimError(4001, "cannot write the settings file (no permission or disk full)");
+    if (refuse) throw OrvimError(ErrorNumber::SettingsWriteFailed, "cannot write the settings file (no permission or disk full)");
     for (const SettingsEntry& e : written) entries[{application, e.section, e.key}] = e.value;
     lastWrite = written;
   }
