@@ -1,6 +1,7 @@
 // Orvim's start-up: the application, the real message boxes and settings
 // store, then the main window's own start-up sequence.
 
+#include "app/StartupOptions.h"
 #include "app/fMain.h"
 #include "platform/Desktop.h"
 #include "platform/IniSettingsStore.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 int main(int argc, char* argv[]) {
   // The windows are laid out in twips converted by the screen's own DPI (a
@@ -30,8 +32,12 @@ int main(int argc, char* argv[]) {
     std::fflush(nullptr);
     std::_Exit(0);
   };
-  orvim::fMain window(orvim::TwipsScale::fromScreen(), {messageBox, settings, endProgram});
-  orvim::exitAfterFirstPaintIfAsked(window);
+  // The environment's testing aids are read here, once, and handed down.
+  const orvim::StartupOptions options = orvim::StartupOptions::fromEnvironment();
+  orvim::VoiceInputSettings voice;
+  voice.microphone = [wav = options.microphoneWav] { return orvim::makeMicrophone(wav); };
+  orvim::fMain window(orvim::TwipsScale::fromScreen(options.twipsPerPixel), {messageBox, settings, endProgram, std::move(voice)});
+  if (options.exitWhenShown) orvim::exitAfterFirstPaint(window);
   window.startUp();
   return QApplication::exec();
 }

@@ -91,8 +91,7 @@ public:
 };
 }  // namespace
 
-void exitAfterFirstPaintIfAsked(QWidget& window) {
-  if (std::getenv("ORVIM_EXIT_WHEN_SHOWN") == nullptr) return;
+void exitAfterFirstPaint(QWidget& window) {
   window.installEventFilter(new FirstPaintExit(&window));
 }
 

@@ -26,10 +26,10 @@ QString generalDateTimeText();
 // "Arial") to metric-compatible or look-alike fonts that Debian ships.
 void installFontSubstitutes();
 
-// A benchmarking aid: when ORVIM_EXIT_WHEN_SHOWN is set, the process prints
-// its resident memory ("rss_kb=N") and ends as soon as the window has painted
-// for the first time, so start-up can be timed from outside.
-void exitAfterFirstPaintIfAsked(QWidget& window);
+// A benchmarking aid: the process prints its resident memory ("rss_kb=N")
+// and ends as soon as window has painted for the first time, so start-up can
+// be timed from outside.
+void exitAfterFirstPaint(QWidget& window);
 
 // A font of the given family and size in points.
 QFont makeFont(const QString& family, double pointSize, bool bold);

@@ -5,15 +5,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cstdlib>
-
 namespace orvim {
 
-TwipsScale TwipsScale::fromScreen() {
-  if (const char* forced = std::getenv("ORVIM_TWIPS_PER_PIXEL")) {
-    const double v = std::atof(forced);
-    if (v >= 1.0 && v <= 100.0) return TwipsScale(v, v);
-  }
+TwipsScale TwipsScale::fromScreen(std::optional<double> twipsPerPixel) {
+  if (twipsPerPixel) return TwipsScale(*twipsPerPixel, *twipsPerPixel);
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const double dpiX = screen->logicalDotsPerInchX();

@@ -3,6 +3,8 @@
 // window geometry is given and the pixels the window system places things at.
 // 1440 twips make an inch; at 96 logical dots per inch a pixel is 15 twips.
 
+#include <optional>
+
 namespace orvim {
 
 class TwipsScale {
@@ -10,9 +12,9 @@ public:
   TwipsScale() = default;
   TwipsScale(double twipsPerPixelX, double twipsPerPixelY) : m_x(twipsPerPixelX), m_y(twipsPerPixelY) {}
 
-  // From the primary screen's logical DPI; ORVIM_TWIPS_PER_PIXEL overrides
-  // it (a testing aid to check the layout at other scales, e.g. 12).
-  static TwipsScale fromScreen();
+  // From the primary screen's logical DPI, or twipsPerPixel when given (a
+  // testing aid to check the layout at other scales, e.g. 12).
+  static TwipsScale fromScreen(std::optional<double> twipsPerPixel = std::nullopt);
 
   double twipsPerPixelX() const { return m_x; }
   double twipsPerPixelY() const { return m_y; }

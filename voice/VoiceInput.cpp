@@ -1,16 +1,13 @@
 #include "voice/VoiceInput.h"
 
-#include <cstdlib>
-
 #include "core/OrvimError.h"
 #include "platform/speech/PulseAudioSource.h"
 #include "platform/speech/WavFileSource.h"
 
 namespace orvim {
 
-std::unique_ptr<AudioSource> microphoneFromEnvironment() {
-  const char* wav = std::getenv("ORVIM_MIC_WAV");
-  if (wav != nullptr && *wav != '\0') return std::make_unique<WavFileSource>(wav, WavPacing::RealTime);
+std::unique_ptr<AudioSource> makeMicrophone(const std::string& wavPath) {
+  if (!wavPath.empty()) return std::make_unique<WavFileSource>(wavPath, WavPacing::RealTime);
   return std::make_unique<PulseAudioSource>();
 }
 

@@ -22,10 +22,9 @@ namespace orvim {
 inline constexpr const char* kStopVoiceCaption = "Stop Voice Recognition";
 inline constexpr const char* kStartVoiceCaption = "Start Voice Recognition";
 
-// The microphone: the WAV file named by ORVIM_MIC_WAV when that variable is
-// set (played in real time, a testing aid), otherwise the default capture
-// device of the sound server.
-std::unique_ptr<AudioSource> microphoneFromEnvironment();
+// The microphone: the WAV file wavPath played in real time when one is named
+// (a testing aid), otherwise the default capture device of the sound server.
+std::unique_ptr<AudioSource> makeMicrophone(const std::string& wavPath);
 
 // What voice input is built on; tests hand in their own model paths and
 // audio sources.
@@ -33,7 +32,7 @@ struct VoiceInputSettings {
   // Unset: the model shipped beside the program, or Debian's
   // (SpeechModelPaths::forProgram).
   std::optional<SpeechModelPaths> model;
-  std::function<std::unique_ptr<AudioSource>()> microphone = microphoneFromEnvironment;
+  std::function<std::unique_ptr<AudioSource>()> microphone = [] { return makeMicrophone({}); };
 };
 
 class VoiceInput : public QObject {

@@ -6,13 +6,15 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdlib>
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   window.setWindowTitle(QStringLiteral("Baseline"));
   window.setFixedSize(360, 459);
-  orvim::exitAfterFirstPaintIfAsked(window);
+  if (std::getenv("ORVIM_EXIT_WHEN_SHOWN") != nullptr) orvim::exitAfterFirstPaint(window);
   window.show();
   return QApplication::exec();
 }

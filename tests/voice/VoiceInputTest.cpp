@@ -99,6 +99,12 @@ protected:
     settings.microphone = [this, readsBeforeFailure] { return std::make_unique<FakeDevice>(opens, readsBeforeFailure); };
     return settings;
   }
+  // The microphone a WAV file, handed in as the program hands in ORVIM_MIC_WAV.
+  static VoiceInputSettings wavMicrophone(const std::string& path) {
+    VoiceInputSettings settings;
+    settings.microphone = [path] { return makeMicrophone(path); };
+    return settings;
+  }
 
   QTemporaryDir programDir;
   test::ScriptedMessageBox messages;
@@ -164,8 +170,7 @@ TEST_F(VoiceInputTest, DeviceFailingWhileListeningIsReportedAtTheNextSwitch) {
 TEST_F(VoiceInputTest, WavMicrophoneDeliversThePhraseOnTheUiThread) {
   const std::string clips = dirPath() + "/clips";
   ASSERT_EQ(std::system(("bash " ORVIM_SOURCE_DIR "/tools/make-test-audio " + clips).c_str()), 0);
-  ASSERT_EQ(setenv("ORVIM_MIC_WAV", (clips + "/five-plus-three-equals.wav").c_str(), 1), 0);
-  VoiceInput voice(messages);
+  VoiceInput voice(messages, wavMicrophone(clips + "/five-plus-three-equals.wav"));
   std::vector<std::string> phrases;
   QObject::connect(&voice, &VoiceInput::recognized, [&](const std::string& text) {
     EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
@@ -173,7 +178,6 @@ TEST_F(VoiceInputTest, WavMicrophoneDeliversThePhraseOnTheUiThread) {
   });
   QSignalSpy spy(&voice, &VoiceInput::recognized);
   voice.startUp(dirPath());
-  unsetenv("ORVIM_MIC_WAV");
   ASSERT_TRUE(spy.wait(15000));
   EXPECT_EQ(phrases, std::vector<std::string>{"five plus three equals"});
   EXPECT_TRUE(okBoxTexts(messages).empty());
@@ -245,11 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Injected>& param) { return std::string(param.param.name); });
 
 TEST_F(VoiceInputTest, AFolderAsTheTestMicrophoneIsReportedAtStartUp) {
-  ASSERT_EQ(setenv("ORVIM_MIC_WAV", dirPath().c_str(), 1), 0);
-  VoiceInput voice(messages);
+  VoiceInput voice(messages, wavMicrophone(dirPath()));
   LateFailures late(voice);
   voice.startUp(dirPath());
-  unsetenv("ORVIM_MIC_WAV");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
   EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioFileInvalid));
   EXPECT_EQ(late.startUp[0].messageText(), "The audio file " + dirPath() + " cannot be used: it is a folder");
@@ -376,13 +378,11 @@ TEST_F(StuckSoundServer, StopAndShutdownDuringTheOpenDoNotWaitForTheServer) {
 // in order, each a recognition of its own, as if said with pauses between.
 TEST_F(VoiceInputTest, OneBreathDeliversEachPhraseInOrder) {
   const std::string clip = speechtest::synthesise(dirPath(), "flite", "rms", "two to the power of three equals");
-  ASSERT_EQ(setenv("ORVIM_MIC_WAV", clip.c_str(), 1), 0);
-  VoiceInput voice(messages);
+  VoiceInput voice(messages, wavMicrophone(clip));
   std::vector<std::string> phrases;
   QObject::connect(&voice, &VoiceInput::recognized, [&](const std::string& text) { phrases.push_back(text); });
   QSignalSpy spy(&voice, &VoiceInput::recognized);
   voice.startUp(dirPath());
-  unsetenv("ORVIM_MIC_WAV");
   for (int waited = 0; spy.count() < 3 && waited < 15; ++waited) spy.wait(1000);
   EXPECT_EQ(phrases, (std::vector<std::string>{"two", "to the power of", "three equals"}));
   EXPECT_TRUE(okBoxTexts(messages).empty());

@@ -92,6 +92,13 @@ import -window root "$SHOTS/shape-120dpi.png"
 stop_orvim
 unset QT_FONT_DPI
 
+# --- 12 twips per pixel handed in at start-up, on the 96 dpi screen ---
+ORVIM_TWIPS_PER_PIXEL=12 start_orvim "$ORVIM"
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+[ "$WIDTH" = 450 ] && [ "$HEIGHT" = 574 ] || fail "window is ${WIDTH}x${HEIGHT} with ORVIM_TWIPS_PER_PIXEL=12, expected 450x574"
+echo "ok: 450 x 574 with ORVIM_TWIPS_PER_PIXEL=12"
+stop_orvim
+
 # --- under a window manager, the drag is the window manager's own move ---
 openbox >/dev/null 2>&1 &
 WM_PID=$!
