@@ -27,7 +27,7 @@ QString generalDateTimeText();
 void installFontSubstitutes();
 
 // A benchmarking aid: the process prints its resident memory ("rss_kb=N")
-// and ends as soon as window has painted for the first time, so start-up can
+// and ends as soon as the window has painted for the first time, so start-up can
 // be timed from outside.
 void exitAfterFirstPaint(QWidget& window);
 
