@@ -2,10 +2,8 @@
 
 #include "core/MessageBox.h"
 #include "core/Numeric.h"
-#include "core/OrvimError.h"
 
 #include <array>
-#include <limits>
 #include <string>
 
 namespace orvim {
@@ -45,17 +43,6 @@ void saveSkinSettings(SettingsStore& store, const SkinPalette& palette) {
     }
   }
   store.writeAll(kAppTitle, entries);
-}
-
-void skinBandEdges(double widthTwips, std::int16_t& mid1, std::int16_t& mid2, std::int16_t& mid3) {
-  const std::int32_t w = toInt32(widthTwips);
-  mid1 = toInt16(w / 2);
-  const std::int64_t sum = static_cast<std::int64_t>(w / 3) + static_cast<std::int64_t>(w / 2);
-  if (sum > std::numeric_limits<std::int32_t>::max() || sum < std::numeric_limits<std::int32_t>::min()) {
-    throw OrvimError(ErrorNumber::Overflow);
-  }
-  mid2 = toInt16(static_cast<double>(sum));
-  mid3 = toInt16(widthTwips);
 }
 
 }  // namespace orvim

@@ -1,6 +1,5 @@
 #pragma once
-// The skin palette's stored form and the main window's band edges: load at
-// start-up, save on request, and the three band edges of a window width.
+// The skin palette's stored form: load at start-up, save on request.
 // Stored under the application "Orvim", sections skin0 to skin3, keys r, g, b,
 // values the decimal texts of the components.
 
@@ -24,9 +23,5 @@ std::string loadSkinSettings(SettingsStore& store, SkinPalette& palette);
 // Writes all twelve entries in one atomic write. Raises OrvimError, leaving
 // the stored file as it was, when the store refuses.
 void saveSkinSettings(SettingsStore& store, const SkinPalette& palette);
-
-// The band edges of a window widthTwips wide: half, five sixths and the full
-// width, in twips ("5400" gives 2700, 4500, 5400).
-void skinBandEdges(double widthTwips, std::int16_t& mid1, std::int16_t& mid2, std::int16_t& mid3);
 
 }  // namespace orvim

@@ -3,6 +3,7 @@
 // held as signed 16-bit integers in three parallel arrays indexed by stop.
 // Shared by the main window and the four trays; the main window's settings
 // code loads and saves it, the trays edit it, the skin painter reads it.
+// Beside it, the band edges at which every window's skin changes stop.
 
 #include "core/ColorValue.h"
 
@@ -33,5 +34,12 @@ struct SkinPalette {
 private:
   static int clampChannel(std::int16_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 };
+
+// The right edges of a window's three skin bands, as MetalCylander takes them:
+// half, five sixths (a third plus a half) and the full width of a window
+// widthTwips wide, in twips ("5400" gives 2700, 4500, 5400). The width is
+// rounded to 32 bits first, the halves and thirds are truncating integer
+// divisions; an edge beyond 16 bits raises the overflow error as OrvimError.
+void skinBandEdges(double widthTwips, std::int16_t& mid1, std::int16_t& mid2, std::int16_t& mid3);
 
 }  // namespace orvim

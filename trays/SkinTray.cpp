@@ -165,11 +165,8 @@ void SkinTray::Load() {
 }
 
 void SkinTray::paintSkin() {
-  // Band edges from the tray's own width: half, a third plus a half, whole.
-  const std::int32_t w = toInt32(widthTwips());
-  std::int16_t mid1 = toInt16(w / 2);
-  std::int16_t mid2 = toInt16(w / 3 + w / 2);
-  std::int16_t mid3 = toInt16(w);
+  std::int16_t mid1 = 0, mid2 = 0, mid3 = 0;
+  skinBandEdges(widthTwips(), mid1, mid2, mid3);
   m_gradient.MetalCylander(m_palette.stopColor(0), m_palette.stopColor(1), m_palette.stopColor(2),
                            m_palette.stopColor(3), mid1, mid2, mid3, this);
 }

@@ -54,15 +54,22 @@ struct WorkedCase {
 // Every line on a 100 x 40 rectangle: the first copy at the edge where the
 // colour starts, each next copy one pixel further, the k-th line in colour k
 // of a list of round(n / 2) colours. With an odd number of points the list is
-// one longer than the lines, so the last line misses Color2.
+// one longer than the lines, so the last line misses Color2. On the diagonals
+// the rotated line's width and height agree up to rounding: at 45 and 315
+// they are exactly equal and the line counts as steep, at 135 it comes out a
+// hair wider than tall (shallow), at 225 a hair taller (steep).
 TEST_F(DrawGradientTest, workedAnglesOnAHundredByForty) {
   const WorkedCase cases[] = {
       {0.0f, {0, 92}, {0, -52}, {1, 0}, 102, 102, 204},
+      {45.0f, {0, 71}, {-101, -31}, {1, 0}, 203, 203, 406},
       {60.0f, {112, 112}, {-12, 40}, {0, -1}, 113, 114, 226},
       {90.0f, {122, 40}, {-22, 40}, {0, -1}, 42, 42, 84},
+      {135.0f, {101, 40}, {-1, 141}, {0, -1}, 143, 143, 286},
       {180.0f, {100, -52}, {100, 92}, {-1, 0}, 102, 102, 204},
+      {225.0f, {100, -31}, {201, 71}, {-1, 0}, 203, 203, 406},
       {270.0f, {-22, 0}, {122, 0}, {0, 1}, 42, 42, 84},
       {300.0f, {-12, 0}, {112, -72}, {0, 1}, 114, 114, 228},
+      {315.0f, {-101, 71}, {0, -31}, {1, 0}, 202, 202, 404},
       {330.0f, {-72, 82}, {0, -42}, {1, 0}, 173, 174, 346},
   };
   for (const WorkedCase& c : cases) {

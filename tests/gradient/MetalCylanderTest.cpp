@@ -105,6 +105,49 @@ TEST_F(MainWindowSkin, pixelMidsAreUsedAsTheyAreAndStopsFollowThePropertyRules) 
   expectThreeBands(GetSysColor(COLOR_INFOBK));
 }
 
+struct FlatBandCase {
+  const char* what;
+  std::array<ColorValue, 4> stops;
+  std::size_t flatBand;
+};
+
+// Two equal neighbouring stops make their band one flat colour over its whole
+// width and height, while the other bands still run from their stop onwards.
+TEST(MetalCylander, equalNeighbouringStopsGiveAFlatBand) {
+  const FlatBandCase cases[] = {
+      {"c1 = c2", {c1, c1, c3, c4}, 0},
+      {"c2 = c3", {c1, c2, c2, c4}, 1},
+      {"c3 = c4", {c1, c2, c3, c3}, 2},
+  };
+  const std::array<int, 4> edges{0, 180, 300, 360};
+  for (const FlatBandCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMessageBox boxes;
+    clsGradient gradient{boxes};
+    ImageSurface surface{360, 459, 15.0, SurfaceKind::Form};
+    std::int16_t mid1 = 2700;
+    std::int16_t mid2 = 4500;
+    std::int16_t mid3 = 5400;
+    gradient.MetalCylander(c.stops[0], c.stops[1], c.stops[2], c.stops[3], mid1, mid2, mid3, &surface);
+
+    const auto at = [&](int x, int y) { return colorOfPixel(surface.image().pixel(x, y)); };
+    for (std::size_t b = 0; b < 3; ++b) {
+      const int first = edges[b];
+      const int last = edges[b + 1] - 1;
+      EXPECT_EQ(at(first, 0), c.stops[b]) << "band " << b << " starts on its stop";
+      if (b != c.flatBand) {
+        EXPECT_NE(at(last, 0), c.stops[b]) << "band " << b << " still blends";
+        continue;
+      }
+      for (int x = first; x <= last; ++x) {
+        for (int y = 0; y < 459; ++y) {
+          ASSERT_EQ(at(x, y), c.stops[b]) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // A surface that is neither a window nor a picture box; touching anything but
 // its kind is a fault.
 class UntouchableSurface : public DrawingSurface {
