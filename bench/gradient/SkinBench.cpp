@@ -6,6 +6,7 @@
 // benchmark with repetitions and prints, last, one line of median ratios for
 // the main window and the medians of our renderer in microseconds.
 
+#include "gradient/SkinPalette.h"
 #include "gradient/clsGradient.h"
 #include "core/ImageSurface.h"
 #include "core/MessageBox.h"
@@ -45,10 +46,11 @@ constexpr std::array<ColorValue, 4> kStops{orvim::rgbColor(150, 150, 150), orvim
                                            orvim::rgbColor(50, 50, 50), orvim::rgbColor(200, 200, 200)};
 
 // Band edges as the windows compute them: half, five sixths and the whole width.
+// The band edges the windows paint with.
 std::array<std::int16_t, 3> midsInTwips(const Window& w) {
-  return {static_cast<std::int16_t>(w.widthTwips / 2),
-          static_cast<std::int16_t>(w.widthTwips / 3 + w.widthTwips / 2),
-          static_cast<std::int16_t>(w.widthTwips)};
+  std::array<std::int16_t, 3> mids{};
+  orvim::skinBandEdges(w.widthTwips, mids[0], mids[1], mids[2]);
+  return mids;
 }
 
 class CountingMessageBox : public orvim::MessageBoxService {
