@@ -18,9 +18,10 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   // The button sees moves only while a mouse button pressed on it is held.
-  // The push button ignores those of any button but the left one; passed on,
-  // they would reach the window's own surface, whose move handler rests the
-  // lit arrows, while the mouse is over the button.
+  // The push button ignores those of any button but the left one, and those
+  // of the left one once the mouse has left it; passed on, they would reach
+  // the window's own surface, whose move handler rests the lit arrows, with
+  // the mouse over this button or another one.
   void mouseMoveEvent(QMouseEvent* event) override;
 };
 

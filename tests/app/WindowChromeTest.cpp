@@ -242,6 +242,7 @@ struct MoveCase {
   QPoint (*at)(fMain&);   // where the mouse goes, in the window
   Qt::MouseButton held;   // pressed there and held while the mouse moves on
   bool staysLit;
+  QPoint (*heldTo)(fMain&) = nullptr;  // where the mouse moves with the button held; a few pixels on if none
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
@@ -263,14 +264,15 @@ TEST_P(MouseMove, OverAControlLeavesTheArrowLitAndOverTheSurfaceRestsIt) {
   // Over a control, or over no control at all.
   ASSERT_EQ(w.childAt(at) != nullptr, c.staysLit);
   QTest::mouseMove(started.handle(), at);
+  const QPoint to = c.heldTo != nullptr ? c.heldTo(w) : at + QPoint(2, 1);
   if (c.held != Qt::NoButton) {
     QTest::mousePress(started.handle(), c.held, {}, at);
-    QTest::mouseMove(started.handle(), at + QPoint(2, 1));
-    QTest::mouseMove(started.handle(), at + QPoint(3, 2));
+    QTest::mouseMove(started.handle(), to);
+    QTest::mouseMove(started.handle(), to + QPoint(1, 1));
   }
   const bool litAfter = lit();
   const bool restingAfter = resting();
-  if (c.held != Qt::NoButton) QTest::mouseRelease(started.handle(), c.held, {}, at + QPoint(3, 2));
+  if (c.held != Qt::NoButton) QTest::mouseRelease(started.handle(), c.held, {}, to + QPoint(1, 1));
   EXPECT_EQ(litAfter, c.staysLit);
   EXPECT_EQ(restingAfter, !c.staysLit);
   // The other arrow of the side rests throughout.
@@ -289,6 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"KeypadButtonLeftHeld", [](fMain& w) { return centreOf(w.Command1[8]); }, Qt::LeftButton, true},
         MoveCase{"KeypadButtonMiddleHeld", [](fMain& w) { return centreOf(w.Command1[8]); }, Qt::MiddleButton, true},
         MoveCase{"KeypadButtonRightHeld", [](fMain& w) { return centreOf(w.Command1[8]); }, Qt::RightButton, true},
+        MoveCase{"KeypadButtonLeftHeldOntoTheNextButton", [](fMain& w) { return centreOf(w.Command1[8]); },
+                 Qt::LeftButton, true, [](fMain& w) { return centreOf(w.Command1[9]); }},
         MoveCase{"KeypadButtonFirstRow", [](fMain& w) { return w.Command1[8]->geometry().topLeft() + QPoint(36, 1); },
                  Qt::NoButton, true},
         // The cut-away corner of a button is not the button's: the window's

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real program's mouse in a real X server: an arrow lit by the mouse
 # stays lit while the mouse moves on over a keypad button (also with the
-# middle or right mouse button held there) or a display, and rests once the
-# mouse moves over the window's own surface, read from the arrow's colour on
-# the screen; and the drag strip moves the window when it is pressed with the
-# middle or the right mouse button, without and with a window manager.
+# middle or right mouse button held there, or the left one pressed on the
+# button before) or a display, and rests once the mouse moves over the
+# window's own surface, read from the arrow's colour on the screen; and the
+# drag strip moves the window when it is pressed with the middle or the right
+# mouse button, without and with a window manager.
 # Usage: mouse_xvfb.sh ORVIM_EXECUTABLE SCREENSHOT_DIR
 set -euo pipefail
 
@@ -91,12 +92,20 @@ expect_arrow_with_held 3 138 253 lit "the right mouse button held over a keypad 
 light_arrow
 expect_arrow_with_held 2 138 253 lit "the middle mouse button held over a keypad button"
 light_arrow
+xdotool mousemove $((WIN_X + 138)) $((WIN_Y + 253)) mousedown 1
+sleep 0.1
+xdotool mousemove $((WIN_X + 218)) $((WIN_Y + 253))   # on to the middle of "9"
+sleep 0.05
+xdotool mousemove_relative -- 1 1
+expect_arrow lit "the left mouse button pressed on a keypad button and held over the next"
+xdotool mouseup 1
+light_arrow
 xdotool mousemove $((WIN_X + 178)) $((WIN_Y + 75))    # the result display
 expect_arrow lit "the mouse moved on over the result display"
 import -window root "$SHOTS/mouse-lit.png"
 xdotool mousemove $((WIN_X + 10)) $((WIN_Y + 250))    # the window's own surface
 expect_arrow resting "the mouse moved on over the window's surface"
-expect_result "0" "presses with the middle and right mouse buttons"
+expect_result "0" "presses with the middle and right mouse buttons and a press released off its button"
 
 expect_drag 2 "the middle mouse button on the strip"
 expect_drag 3 "the right mouse button on the strip"
