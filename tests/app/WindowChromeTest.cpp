@@ -126,7 +126,7 @@ void expectRoundedRectangle(const QRegion& region, const ShapedElement& e, const
   SCOPED_TRACE(what);
   const QRect rect(e.from, e.from, e.width - e.from, e.height - e.from);
   EXPECT_EQ(region.boundingRect(), rect);
-  // The middle of each edge belongs to the region, the first row and column too.
+  // The middle of each of the region's outermost rows and columns is in it.
   for (const QPoint& p : {QPoint(e.width / 2, e.from), QPoint(e.width / 2, e.height - 1), QPoint(e.from, e.height / 2),
                           QPoint(e.width - 1, e.height / 2)}) {
     EXPECT_TRUE(region.contains(p)) << "edge point " << p.x() << "," << p.y();
@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
       return nameOf(row.param.name) + (row.param.twipsPerPixel == 15 ? "_At15" : "_At12");
     });
 
-// A button's region starts one pixel in: a click on its first pixel row or
-// column presses it, a click on the row or column before reaches the window.
+// A button's region starts one pixel in: a click on the button's pixel row
+// or column 1 presses it, one on its row or column 0 reaches the window.
 TEST(ButtonRegion, IsPressedFromItsSecondPixelRowAndColumnOn) {
   struct Click {
     QPoint at;  // relative to the button
