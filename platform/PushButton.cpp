@@ -1,5 +1,6 @@
 #include "platform/PushButton.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace orvim {
@@ -13,6 +14,11 @@ void PushButton::paintEvent(QPaintEvent* event) {
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 6, 6);
+}
+
+void PushButton::mouseMoveEvent(QMouseEvent* event) {
+  QPushButton::mouseMoveEvent(event);
+  event->accept();
 }
 
 }  // namespace orvim

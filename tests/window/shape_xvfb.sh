@@ -53,6 +53,16 @@ expect_window 8 8 out "corner ellipse reaches 8,8"
 expect_window 180 1 in "top edge centre inside"
 expect_window 1 230 in "left edge middle inside"
 expect_window 20 20 in "inside the rounding"
+# Along the four corner arcs (99 x 99 ellipses), at 45 degrees, 2 pixels
+# inside the arc and 2 pixels beyond it.
+expect_window 15 15 in "inside the top-left arc"
+expect_window 13 13 out "beyond the top-left arc"
+expect_window 344 15 in "inside the top-right arc"
+expect_window 346 13 out "beyond the top-right arc"
+expect_window 15 443 in "inside the bottom-left arc"
+expect_window 13 445 out "beyond the bottom-left arc"
+expect_window 344 443 in "inside the bottom-right arc"
+expect_window 346 445 out "beyond the bottom-right arc"
 import -window root "$SHOTS/shape-96dpi.png"
 
 # A button's region starts one pixel in: its top-left pixel is cut away, so a
@@ -61,6 +71,10 @@ click_at 58 293          # centre of "4" (330, 4155 twips)
 expect_result "4" "click on 4"
 click_at 22 157          # the top-left pixel of AC: outside its region
 expect_result "4" "click in the cut-away corner of AC"
+click_at 58 277          # the middle of the top pixel row of "4": outside its region
+expect_result "4" "click on the top pixel row of 4"
+click_at 58 278          # the middle of the region's first row
+expect_result "44" "click on the second pixel row of 4"
 click_at 58 173          # centre of AC
 expect_result "0" "click inside AC"
 
@@ -88,6 +102,10 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 echo "ok: 450 x 574 at 120 dpi"
 expect_window 1 1 out "top-left corner cut away at 120 dpi"
 expect_window 225 1 in "top edge centre inside at 120 dpi"
+expect_window 15 15 in "inside the top-left arc at 120 dpi"
+expect_window 13 13 out "beyond the top-left arc at 120 dpi"
+expect_window 434 558 in "inside the bottom-right arc at 120 dpi"
+expect_window 436 560 out "beyond the bottom-right arc at 120 dpi"
 import -window root "$SHOTS/shape-120dpi.png"
 stop_orvim
 unset QT_FONT_DPI
