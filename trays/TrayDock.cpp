@@ -33,6 +33,79 @@ void setTarget(std::int16_t& field, float& exact, float twips) {
   field = saturate16(exact);
 }
 
+// Where a slide runs, from the main window's Left, Top, Width and Height (L,
+// T, W, H) and the tray's own width and height (w, h), all in twips.
+struct Frame {
+  float L, T, W, H, w, h;
+};
+
+struct Place {
+  float left, top;
+};
+
+// Where the slide out begins.
+Place besideStart(const Frame& g) { return {g.L, g.T + 600}; }
+Place belowStart(const Frame& g) { return {g.L + 450, g.T + g.H / 2}; }
+Place aboveStart(const Frame& g) { return {g.L + 450, g.T + 100}; }
+// Where the slide out ends: the docked place along the axis of travel.
+float rightDocked(const Frame& g) { return g.W + g.L - 180; }
+float leftDocked(const Frame& g) { return g.L - g.w + 100; }
+float bottomDocked(const Frame& g) { return g.H + g.T - 100; }
+float topDocked(const Frame& g) { return g.T - g.h + 100; }
+// Where the slide in ends.
+float mainLeft(const Frame& g) { return g.L; }
+float belowHome(const Frame& g) { return g.H / 2 + g.T; }
+float aboveHome(const Frame& g) { return g.T + 100; }
+
+// The coordinate of the tray that a slide changes.
+enum class Axis { Left, Top };
+
+// The two slides of one side. Each moves the tray along one axis, outwards
+// from under the main window and back; the sides differ only in these facts.
+struct SlideFacts {
+  std::int16_t TrayDock::*open;
+  // A fixed end: the target of the current (or last) slide. Ends afresh: the
+  // docked tray's offset from the main window's Left.
+  std::int16_t TrayDock::*field;
+  Axis moves;
+  float outward;  // +1: out to the right or down; -1: to the left or up
+  Place (*start)(const Frame&);
+  float (*outEnd)(const Frame&);
+  float (*inEnd)(const Frame&);
+  // Both ends read afresh from the main window at every test (the tray
+  // follows a main window that moves meanwhile), else fixed when the slide
+  // begins. Such a tray, once docked, keeps its offset from the main window's
+  // Left, and a re-dock places it by that offset.
+  bool endsAfresh;
+  bool clampedIn;  // the slide in stops exactly at its end, else it may pass it
+};
+
+// In the order of Side.
+const std::array<SlideFacts, 4> kSlides{{
+    // open flag                field                        moves       out start        out end       in end     afresh clamped in
+    {&TrayDock::rightTrayOpen,  &TrayDock::rightTrayTarget,  Axis::Left, +1, besideStart, rightDocked,  mainLeft,  false, false},
+    {&TrayDock::leftTrayOpen,   &TrayDock::leftTrayOffset,   Axis::Left, -1, besideStart, leftDocked,   mainLeft,  true,  false},
+    {&TrayDock::bottomTrayOpen, &TrayDock::bottomTrayTarget, Axis::Top,  +1, belowStart,  bottomDocked, belowHome, false, false},
+    {&TrayDock::topTrayOpen,    &TrayDock::topTrayTarget,    Axis::Top,  -1, aboveStart,  topDocked,    aboveHome, false, true},
+}};
+
+const SlideFacts& factsOf(SkinTray::Side side) { return kSlides[static_cast<std::size_t>(side)]; }
+
+Frame frameOf(const Form& main, const SkinTray& tray) {
+  return {main.leftTwips(), main.topTwips(), main.widthTwips(), main.heightTwips(), tray.widthTwips(),
+          tray.heightTwips()};
+}
+
+float along(const SkinTray& tray, Axis axis) { return axis == Axis::Left ? tray.leftTwips() : tray.topTwips(); }
+
+void moveAlong(SkinTray& tray, Axis axis, float position) {
+  if (axis == Axis::Left) {
+    tray.setLeftTwips(position);
+  } else {
+    tray.setTopTwips(position);
+  }
+}
+
 }  // namespace
 
 TrayDock::TrayDock(Form& main, SkinPalette& palette, clsGradient& gradient, std::int16_t& slideStep,
@@ -46,10 +119,7 @@ TrayDock::TrayDock(Form& main, SkinPalette& palette, clsGradient& gradient, std:
 TrayDock::~TrayDock() = default;
 
 void TrayDock::resetFlags() {
-  rightTrayOpen = kFalse;
-  leftTrayOpen = kFalse;
-  bottomTrayOpen = kFalse;
-  topTrayOpen = kFalse;
+  for (const SlideFacts& facts : kSlides) this->*facts.open = kFalse;
 }
 
 SkinTray& TrayDock::ensureTray(Side side) {
@@ -58,37 +128,13 @@ SkinTray& TrayDock::ensureTray(Side side) {
   return *slot;
 }
 
-std::int16_t TrayDock::isOpen(Side side) const {
-  switch (side) {
-    case Side::Right: return rightTrayOpen;
-    case Side::Left: return leftTrayOpen;
-    case Side::Bottom: return bottomTrayOpen;
-    case Side::Top: return topTrayOpen;
-  }
-  return kFalse;
-}
+std::int16_t TrayDock::isOpen(Side side) const { return this->*factsOf(side).open; }
 
-void TrayDock::slideOut(Side side) {
-  switch (side) {
-    case Side::Right: slideOutRight(); break;
-    case Side::Left: slideOutLeft(); break;
-    case Side::Bottom: slideOutBottom(); break;
-    case Side::Top: slideOutTop(); break;
-  }
-}
-
-void TrayDock::slideIn(Side side) {
-  switch (side) {
-    case Side::Right: slideInRight(); break;
-    case Side::Left: slideInLeft(); break;
-    case Side::Bottom: slideInBottom(); break;
-    case Side::Top: slideInTop(); break;
-  }
-}
-
-// Every loop below reads the tray's position afresh at each test, so a slide
-// run inside one of its steps (the same tray clicked again, "T", a re-dock)
-// leaves the outer slide to go on from wherever the tray then stands.
+// Both loops read the tray's position afresh at each test, so a slide run
+// inside one of its steps (the same tray clicked again, "T", a re-dock)
+// leaves the outer slide to go on from wherever the tray then stands. They
+// compare positions multiplied by the direction of travel (+1 or -1, which
+// changes no value), so "not yet at the end" is one test for every side.
 //
 // End tests: a slide that clamps has reached its end once its last move put
 // the tray there and the tray reads back within one pixel of it (a window
@@ -96,158 +142,59 @@ void TrayDock::slideIn(Side side) {
 // exact test would then never hold). A slide in without clamping passes its
 // end by whole steps, so its plain test always ends it.
 
-void TrayDock::slideOutRight() {
-  if (rightTrayOpen) return;
-  const float L = m_main.leftTwips();
-  const float T = m_main.topTwips();
-  const float W = m_main.widthTwips();
-  SkinTray& tray = ensureTray(Side::Right);
-  tray.setLeftTwips(L);
-  tray.setTopTwips(T + 600);
+void TrayDock::runSlideOut(Side side) {
+  const SlideFacts& facts = factsOf(side);
+  if (this->*facts.open) return;
+  // The main window as it stands now, the tray's size once it exists (its
+  // first slide out creates it).
+  Frame atStart{m_main.leftTwips(), m_main.topTwips(), m_main.widthTwips(), m_main.heightTwips(), 0, 0};
+  SkinTray& tray = ensureTray(side);
+  atStart.w = tray.widthTwips();
+  atStart.h = tray.heightTwips();
+  const Place start = facts.start(atStart);
+  tray.setLeftTwips(start.left);
+  tray.setTopTwips(start.top);
   tray.show();
-  setTarget(rightTrayTarget, m_rightTarget, W + L - 180);
+  float& exact = m_exact[index(side)];
+  if (!facts.endsAfresh) setTarget(this->*facts.field, exact, facts.outEnd(atStart));
+  const auto end = [&] { return facts.endsAfresh ? facts.outEnd(frameOf(m_main, tray)) : exact; };
+  const float dir = facts.outward;
   int stalls = 0;
-  while (tray.leftTwips() < m_rightTarget) {
-    const float before = tray.leftTwips();
-    const bool toEnd = before + SlideStep > m_rightTarget;
-    tray.setLeftTwips(toEnd ? m_rightTarget : before + SlideStep);
+  while (dir * along(tray, facts.moves) < dir * end()) {
+    const float before = along(tray, facts.moves);
+    const float next = before + dir * SlideStep;
+    const float to = end();
+    const bool toEnd = dir * next > dir * to;
+    moveAlong(tray, facts.moves, toEnd ? to : next);
     step();
-    if (toEnd && withinPixelX(tray.leftTwips(), m_rightTarget)) break;
-    if (stalled(before, tray.leftTwips(), stalls)) break;
+    if (toEnd && withinPixel(facts.moves == Axis::Left, along(tray, facts.moves), end())) break;
+    if (stalled(before, along(tray, facts.moves), stalls)) break;
   }
-  rightTrayOpen = kTrue;
+  if (facts.endsAfresh) setTarget(this->*facts.field, exact, tray.widthTwips() - 100);
+  this->*facts.open = kTrue;
 }
 
-// No clamping: the tray may stop up to SlideStep - 1 twips left of L.
-void TrayDock::slideInRight() {
-  if (!rightTrayOpen) return;
-  SkinTray& tray = ensureTray(Side::Right);
-  setTarget(rightTrayTarget, m_rightTarget, m_main.leftTwips());
+void TrayDock::runSlideIn(Side side) {
+  const SlideFacts& facts = factsOf(side);
+  if (!(this->*facts.open)) return;
+  SkinTray& tray = ensureTray(side);
+  float& exact = m_exact[index(side)];
+  if (!facts.endsAfresh) setTarget(this->*facts.field, exact, facts.inEnd(frameOf(m_main, tray)));
+  const auto end = [&] { return facts.endsAfresh ? facts.inEnd(frameOf(m_main, tray)) : exact; };
+  const float dir = -facts.outward;
   int stalls = 0;
-  while (tray.leftTwips() > m_rightTarget) {
-    const float before = tray.leftTwips();
-    tray.setLeftTwips(before - SlideStep);
+  while (dir * along(tray, facts.moves) < dir * end()) {
+    const float before = along(tray, facts.moves);
+    const float next = before + dir * SlideStep;
+    const float to = end();
+    const bool toEnd = facts.clampedIn && dir * next > dir * to;
+    moveAlong(tray, facts.moves, toEnd ? to : next);
     step();
-    if (stalled(before, tray.leftTwips(), stalls)) break;
+    if (toEnd && withinPixel(facts.moves == Axis::Left, along(tray, facts.moves), end())) break;
+    if (stalled(before, along(tray, facts.moves), stalls)) break;
   }
   tray.hide();
-  rightTrayOpen = kFalse;
-}
-
-// The end is taken afresh at every test from the main window's current Left
-// and the tray's width, so the tray follows a main window that moves meanwhile.
-void TrayDock::slideOutLeft() {
-  if (leftTrayOpen) return;
-  const float L = m_main.leftTwips();
-  const float T = m_main.topTwips();
-  SkinTray& tray = ensureTray(Side::Left);
-  tray.setLeftTwips(L);
-  tray.setTopTwips(T + 600);
-  tray.show();
-  const auto end = [&] { return m_main.leftTwips() - tray.widthTwips() + 100; };
-  int stalls = 0;
-  while (end() < tray.leftTwips()) {
-    const float before = tray.leftTwips();
-    const bool toEnd = end() > before - SlideStep;
-    tray.setLeftTwips(toEnd ? end() : before - SlideStep);
-    step();
-    if (toEnd && withinPixelX(tray.leftTwips(), end())) break;
-    if (stalled(before, tray.leftTwips(), stalls)) break;
-  }
-  setTarget(leftTrayOffset, m_leftOffset, tray.widthTwips() - 100);
-  leftTrayOpen = kTrue;
-}
-
-// No clamping: the tray may stop up to SlideStep - 1 twips right of L.
-void TrayDock::slideInLeft() {
-  if (!leftTrayOpen) return;
-  SkinTray& tray = ensureTray(Side::Left);
-  int stalls = 0;
-  while (tray.leftTwips() < m_main.leftTwips()) {
-    const float before = tray.leftTwips();
-    tray.setLeftTwips(before + SlideStep);
-    step();
-    if (stalled(before, tray.leftTwips(), stalls)) break;
-  }
-  tray.hide();
-  leftTrayOpen = kFalse;
-}
-
-void TrayDock::slideOutBottom() {
-  if (bottomTrayOpen) return;
-  const float L = m_main.leftTwips();
-  const float T = m_main.topTwips();
-  const float H = m_main.heightTwips();
-  SkinTray& tray = ensureTray(Side::Bottom);
-  tray.setLeftTwips(L + 450);
-  tray.setTopTwips(T + H / 2);
-  tray.show();
-  setTarget(bottomTrayTarget, m_bottomTarget, H + T - 100);
-  int stalls = 0;
-  while (tray.topTwips() < m_bottomTarget) {
-    const float before = tray.topTwips();
-    const bool toEnd = before + SlideStep > m_bottomTarget;
-    tray.setTopTwips(toEnd ? m_bottomTarget : before + SlideStep);
-    step();
-    if (toEnd && withinPixelY(tray.topTwips(), m_bottomTarget)) break;
-    if (stalled(before, tray.topTwips(), stalls)) break;
-  }
-  bottomTrayOpen = kTrue;
-}
-
-// No clamping: the tray may stop up to SlideStep - 1 twips above T + H / 2.
-void TrayDock::slideInBottom() {
-  if (!bottomTrayOpen) return;
-  SkinTray& tray = ensureTray(Side::Bottom);
-  setTarget(bottomTrayTarget, m_bottomTarget, m_main.heightTwips() / 2 + m_main.topTwips());
-  int stalls = 0;
-  while (tray.topTwips() > m_bottomTarget) {
-    const float before = tray.topTwips();
-    tray.setTopTwips(before - SlideStep);
-    step();
-    if (stalled(before, tray.topTwips(), stalls)) break;
-  }
-  tray.hide();
-  bottomTrayOpen = kFalse;
-}
-
-void TrayDock::slideOutTop() {
-  if (topTrayOpen) return;
-  const float L = m_main.leftTwips();
-  const float T = m_main.topTwips();
-  SkinTray& tray = ensureTray(Side::Top);
-  tray.setLeftTwips(L + 450);
-  tray.setTopTwips(T + 100);
-  tray.show();
-  setTarget(topTrayTarget, m_topTarget, T - tray.heightTwips() + 100);
-  int stalls = 0;
-  while (tray.topTwips() > m_topTarget) {
-    const float before = tray.topTwips();
-    const bool toEnd = !(before - SlideStep >= m_topTarget);
-    tray.setTopTwips(toEnd ? m_topTarget : before - SlideStep);
-    step();
-    if (toEnd && withinPixelY(tray.topTwips(), m_topTarget)) break;
-    if (stalled(before, tray.topTwips(), stalls)) break;
-  }
-  topTrayOpen = kTrue;
-}
-
-// Clamped: the top tray stops exactly at T + 100.
-void TrayDock::slideInTop() {
-  if (!topTrayOpen) return;
-  SkinTray& tray = ensureTray(Side::Top);
-  setTarget(topTrayTarget, m_topTarget, m_main.topTwips() + 100);
-  int stalls = 0;
-  while (tray.topTwips() < m_topTarget) {
-    const float before = tray.topTwips();
-    const bool toEnd = before + SlideStep > m_topTarget;
-    tray.setTopTwips(toEnd ? m_topTarget : before + SlideStep);
-    step();
-    if (toEnd && withinPixelY(tray.topTwips(), m_topTarget)) break;
-    if (stalled(before, tray.topTwips(), stalls)) break;
-  }
-  tray.hide();
-  topTrayOpen = kFalse;
+  this->*facts.open = kFalse;
 }
 
 void TrayDock::toggleTrays() {
@@ -264,30 +211,18 @@ void TrayDock::toggleTrays() {
   }
 }
 
+// Along its axis an open tray goes to the end of its slide out (by its offset
+// when its ends are taken afresh), across it to where that slide began.
 void TrayDock::reDock() {
-  const float L = m_main.leftTwips();
-  const float T = m_main.topTwips();
-  const float W = m_main.widthTwips();
-  const float H = m_main.heightTwips();
-  if (rightTrayOpen) {
-    SkinTray& tray = ensureTray(Side::Right);
-    tray.setLeftTwips(W + L - 180);
-    tray.setTopTwips(T + 600);
-  }
-  if (leftTrayOpen) {
-    SkinTray& tray = ensureTray(Side::Left);
-    tray.setLeftTwips(L - m_leftOffset);
-    tray.setTopTwips(T + 600);
-  }
-  if (bottomTrayOpen) {
-    SkinTray& tray = ensureTray(Side::Bottom);
-    tray.setLeftTwips(L + 450);
-    tray.setTopTwips(H + T - 100);
-  }
-  if (topTrayOpen) {
-    SkinTray& tray = ensureTray(Side::Top);
-    tray.setLeftTwips(L + 450);
-    tray.setTopTwips(T - tray.heightTwips() + 100);
+  for (Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
+    const SlideFacts& facts = factsOf(side);
+    if (!(this->*facts.open)) continue;
+    SkinTray& tray = ensureTray(side);
+    const Frame now = frameOf(m_main, tray);
+    const float docked = facts.endsAfresh ? now.L - m_exact[index(side)] : facts.outEnd(now);
+    const Place start = facts.start(now);
+    tray.setLeftTwips(facts.moves == Axis::Left ? docked : start.left);
+    tray.setTopTwips(facts.moves == Axis::Left ? start.top : docked);
   }
 }
 
@@ -324,12 +259,9 @@ void TrayDock::pace() {
   m_sinceStep.start();
 }
 
-bool TrayDock::withinPixelX(float position, float target) const {
-  return std::fabs(position - target) < m_main.scale().twipsPerPixelX();
-}
-
-bool TrayDock::withinPixelY(float position, float target) const {
-  return std::fabs(position - target) < m_main.scale().twipsPerPixelY();
+bool TrayDock::withinPixel(bool horizontal, float position, float target) const {
+  const double pixel = horizontal ? m_main.scale().twipsPerPixelX() : m_main.scale().twipsPerPixelY();
+  return std::fabs(position - target) < pixel;
 }
 
 bool TrayDock::stalled(float before, float after, int& count) const {

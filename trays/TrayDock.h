@@ -52,16 +52,14 @@ public:
   // The Click of an Out or In arrow. A slide out of an open tray, or a slide
   // in of a closed one, does nothing. Each step of a slide lets pending
   // events run, so any handler (another slide included) can run inside it.
-  void slideOut(Side side);
-  void slideIn(Side side);
-  void slideOutRight();
-  void slideInRight();
-  void slideOutLeft();
-  void slideInLeft();
-  void slideOutBottom();
-  void slideInBottom();
-  void slideOutTop();
-  void slideInTop();
+  void slideOutRight() { runSlideOut(Side::Right); }
+  void slideInRight() { runSlideIn(Side::Right); }
+  void slideOutLeft() { runSlideOut(Side::Left); }
+  void slideInLeft() { runSlideIn(Side::Left); }
+  void slideOutBottom() { runSlideOut(Side::Bottom); }
+  void slideInBottom() { runSlideIn(Side::Bottom); }
+  void slideOutTop() { runSlideOut(Side::Top); }
+  void slideInTop() { runSlideIn(Side::Top); }
 
   // "T": all four open slides all four in (right, left, bottom, top);
   // otherwise every closed tray slides out, in the same order.
@@ -89,12 +87,15 @@ public:
 private:
   static std::size_t index(Side side) { return static_cast<std::size_t>(side); }
   SkinTray& ensureTray(Side side);
+  // The slides of every side, from that side's row of the slide table.
+  void runSlideOut(Side side);
+  void runSlideIn(Side side);
   // Brings the main window to the front, lets pending events run, then paces.
   void step();
   void pace();
-  // True when a position lies within one pixel of its target.
-  bool withinPixelX(float position, float target) const;
-  bool withinPixelY(float position, float target) const;
+  // True when a position lies within one pixel of its target, along the
+  // horizontal (Left) or the vertical (Top) axis.
+  bool withinPixel(bool horizontal, float position, float target) const;
   // Counts the steps after which the tray stood where it stood before it was
   // moved (a window manager that keeps it in place, or a step of zero); after
   // a few in a row the slide gives up rather than run for ever.
@@ -107,12 +108,9 @@ private:
   std::function<void()> m_mainChangeSkin;
   std::array<std::unique_ptr<SkinTray>, 4> m_trays;
 
-  // The dock positions at full width; equal to the 16-bit fields whenever
-  // those hold them exactly.
-  float m_rightTarget = 0;
-  float m_leftOffset = 0;
-  float m_bottomTarget = 0;
-  float m_topTarget = 0;
+  // The dock positions at full width, per side (right, left, bottom, top);
+  // equal to the 16-bit fields whenever those hold them exactly.
+  std::array<float, 4> m_exact{};
 
   std::chrono::milliseconds m_stepInterval = kDefaultStepInterval;
   QElapsedTimer m_sinceStep;

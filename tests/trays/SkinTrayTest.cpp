@@ -3,6 +3,7 @@
 // turned-round colour.
 
 #include "trays/SkinTray.h"
+#include "core/ImageSurface.h"
 #include "platform/Desktop.h"
 #include "platform/Label.h"
 #include "tests/app/Fakes.h"
@@ -180,6 +181,57 @@ TEST(SkinTray, LoadFillsBoxesAndSlidersAndPaintsWithoutRunningScroll) {
   EXPECT_EQ(h.tray->labelAdjust()->textColor(), QLabel().palette().color(QPalette::WindowText));
 }
 
+namespace {
+
+// The band edges a tray's skin ends up with, in pixels at 15 twips a pixel.
+struct BandCase {
+  const char* name;
+  Side side;
+  std::int16_t mid1, mid2, mid3;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class TrayBands : public testing::TestWithParam<BandCase> {};
+
+}  // namespace
+
+TEST_P(TrayBands, SkinIsPaintedWithTheBandsOfTheTraysOwnWidth) {
+  const BandCase& c = GetParam();
+  TrayHarness h(c.side);
+  const RasterImage& painted = h.tray->retainedImage();
+  // The same skin drawn straight in pixels with the expected edges.
+  ImageSurface expected(painted.width(), painted.height());
+  expected.setScaleMode(kScalePixels);
+  clsGradient reference(h.boxes);
+  std::int16_t mid1 = c.mid1, mid2 = c.mid2, mid3 = c.mid3;
+  reference.MetalCylander(h.palette.stopColor(0), h.palette.stopColor(1), h.palette.stopColor(2),
+                          h.palette.stopColor(3), mid1, mid2, mid3, &expected);
+  int firstOff = -1;
+  for (int x = 0; x < painted.width() && firstOff < 0; ++x) {
+    for (int y = 0; y < painted.height(); ++y) {
+      if (painted.pixel(x, y) != expected.image().pixel(x, y)) {
+        firstOff = x;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(firstOff, -1) << "the skin differs from column " << firstOff;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, TrayBands,
+    testing::Values(
+        // 296 x 128 pixels: 2220, 3700 and 4440 twips; 3700 / 15 = 246.67
+        // rounds to 247.
+        BandCase{"fRightTray", Side::Right, 148, 247, 296},
+        // 4305 wide: 2152, 1435 + 2152 = 3587 and 4305 twips.
+        BandCase{"fLeftTray", Side::Left, 143, 239, 287},
+        BandCase{"fBottomTray", Side::Bottom, 148, 247, 296},
+        // Taller (2025 twips), as wide as the right tray.
+        BandCase{"fTopTray", Side::Top, 148, 247, 296}),
+    [](const testing::TestParamInfo<BandCase>& param) { return std::string(param.param.name); });
+
 TEST(SkinTray, LoadShowsAStoredComponentOutsideTheRangeInItsBoxAndKeepsItInThePalette) {
   TrayHarness h;
   h.palette.SkinGreen[1] = 300;
@@ -301,6 +353,52 @@ TEST(SkinTray, LeavingTheBoxCommitsAsEnterDoesAndOtherKeysJustEdit) {
   EXPECT_EQ(h.box(0), "150");
   EXPECT_TRUE(h.tray->text(0)->hasFocus()) << "Enter does not move the focus";
 }
+
+namespace {
+
+// A real change of focus away from a box being typed into.
+struct FocusMove {
+  const char* name;
+  // Moves the focus from text(0) and returns the control that should have it.
+  QWidget* (*leave)(SkinTray& tray);
+};
+
+void PrintTo(const FocusMove& m, std::ostream* os) { *os << m.name; }
+
+class FocusLeaves : public testing::TestWithParam<FocusMove> {};
+
+}  // namespace
+
+TEST_P(FocusLeaves, ABoxCommitsWhenTheUserMovesTheFocusAway) {
+  TrayHarness h(Side::Right);
+  h.tray->show();
+  h.tray->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.tray.get()));
+  h.tray->text(0)->setFocus();
+  h.tray->text(0)->selectAll();
+  QTest::keyClicks(h.tray->text(0), "12abc");
+  ASSERT_EQ(h.mainRepaints, 0);
+  QWidget* next = GetParam().leave(*h.tray);
+  EXPECT_EQ(QApplication::focusWidget(), next);
+  EXPECT_EQ(h.box(0), "12");
+  EXPECT_EQ(h.position(0), 12);
+  EXPECT_EQ(h.palette.SkinRed[0], 12);
+  EXPECT_EQ(h.mainRepaints, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, FocusLeaves,
+    testing::Values(FocusMove{"tab_to_the_next_control",
+                              [](SkinTray& tray) -> QWidget* {
+                                QTest::keyClick(tray.text(0), Qt::Key_Tab);
+                                return tray.slider(1);
+                              }},
+                    FocusMove{"click_into_another_box",
+                              [](SkinTray& tray) -> QWidget* {
+                                QTest::mouseClick(tray.text(2), Qt::LeftButton);
+                                return tray.text(2);
+                              }}),
+    [](const testing::TestParamInfo<FocusMove>& param) { return std::string(param.param.name); });
 
 TEST(SkinTray, ValidComponentIsTrueExactlyFrom0To255) {
   EXPECT_EQ(SkinTray::isValidComponent(0), -1);

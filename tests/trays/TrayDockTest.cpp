@@ -24,6 +24,9 @@
 using namespace orvim;
 using Side = SkinTray::Side;
 
+// Positions in failure messages as (left, top) in twips.
+static void PrintTo(const QPointF& p, std::ostream* os) { *os << '(' << p.x() << ", " << p.y() << ')'; }
+
 namespace {
 
 constexpr float L = 3000;
@@ -149,6 +152,118 @@ INSTANTIATE_TEST_SUITE_P(
         SlideCase{"top", Side::Top, Arrow::TOut, Arrow::TIn, {3450, 1540}, {3450, -425}, 34, {3450, 1600}, 34}),
     [](const testing::TestParamInfo<SlideCase>& param) { return std::string(param.param.name); });
 
+namespace {
+
+// One slide during which the main window moves by (300, 300) at step 10.
+struct MovingCase {
+  const char* name;
+  Side side;
+  bool out;         // the slide out, else the slide in (after a still slide out)
+  QPointF end;      // where the tray stands when the slide has ended
+};
+
+void PrintTo(const MovingCase& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowMoves : public testing::TestWithParam<MovingCase> {};
+
+}  // namespace
+
+TEST_P(MainWindowMoves, DuringASlideOnlyTheLeftTrayTakesItsEndAfresh) {
+  const MovingCase& c = GetParam();
+  Harness h;
+  const auto slide = [&](bool out) {
+    switch (c.side) {
+      case Side::Right: out ? h.dock().slideOutRight() : h.dock().slideInRight(); break;
+      case Side::Left: out ? h.dock().slideOutLeft() : h.dock().slideInLeft(); break;
+      case Side::Bottom: out ? h.dock().slideOutBottom() : h.dock().slideInBottom(); break;
+      case Side::Top: out ? h.dock().slideOutTop() : h.dock().slideInTop(); break;
+    }
+  };
+  if (!c.out) h.run([&] { slide(true); });
+  h.atStep.push_back({10, [&] { h.window->setPositionTwips(L + 300, T + 300); }});
+  h.run([&] { slide(c.out); });
+  EXPECT_EQ(QPointF(h.left(c.side), h.top(c.side)), c.end);
+  EXPECT_EQ(h.dock().isOpen(c.side), c.out ? TrayDock::kTrue : TrayDock::kFalse);
+}
+
+// Main window at (3000, 1500) when the slide begins, at (3300, 1800) from its
+// tenth step on.
+INSTANTIATE_TEST_SUITE_P(
+    Trays, MainWindowMoves,
+    testing::Values(
+        // To W + L - 180 with L as it was: 8220, not 8520.
+        MovingCase{"right_out", Side::Right, true, {8220, 2100}},
+        // Back to L as it was, 3000, not 3300.
+        MovingCase{"right_in", Side::Right, false, {3000, 2100}},
+        // To the main window's current Left - 4205: -905, not -1205.
+        MovingCase{"left_out", Side::Left, true, {-905, 2100}},
+        // Until Left >= the current L, 3300: 76 steps of 60 from -1205.
+        MovingCase{"left_in", Side::Left, false, {3355, 2100}},
+        // To H + T - 100 with T as it was: 8285, not 8585.
+        MovingCase{"bottom_out", Side::Bottom, true, {3450, 8285}},
+        // Past near16(H / 2 + T) = 4942 as it was, not 5242: 56 steps.
+        MovingCase{"bottom_in", Side::Bottom, false, {3450, 4925}},
+        // To T - 2025 + 100 with T as it was: -425, not -125.
+        MovingCase{"top_out", Side::Top, true, {3450, -425}},
+        // Exactly to T + 100 as it was: 1600, not 1900.
+        MovingCase{"top_in", Side::Top, false, {3450, 1600}}),
+    [](const testing::TestParamInfo<MovingCase>& param) { return std::string(param.param.name); });
+
+namespace {
+
+// The only open tray, and where a re-dock puts it with the main window at
+// (3600, 1200).
+struct DockedCase {
+  const char* name;
+  Side side;
+  QPointF docked;
+};
+
+void PrintTo(const DockedCase& c, std::ostream* os) { *os << c.name; }
+
+class OneTrayOpen : public testing::TestWithParam<DockedCase> {};
+
+}  // namespace
+
+TEST_P(OneTrayOpen, DragStripReDocksItAndAMainWindowPaintShowsIt) {
+  const DockedCase& c = GetParam();
+  Harness h;
+  h.dock().toggleTrays();
+  std::array<QPointF, 4> closedAt{};
+  for (Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
+    if (side == c.side) continue;
+    if (side == Side::Right) h.dock().slideInRight();
+    if (side == Side::Left) h.dock().slideInLeft();
+    if (side == Side::Bottom) h.dock().slideInBottom();
+    if (side == Side::Top) h.dock().slideInTop();
+    closedAt[static_cast<std::size_t>(side)] = QPointF(h.left(side), h.top(side));
+  }
+  h.window->setPositionTwips(L + 600, T - 300);
+  postMouseMove(h.window->Image2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QPointF(h.left(c.side), h.top(c.side)), c.docked);
+  for (Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
+    if (side == c.side) continue;
+    EXPECT_EQ(QPointF(h.left(side), h.top(side)), closedAt[static_cast<std::size_t>(side)])
+        << "closed tray " << static_cast<int>(side) << " moved";
+  }
+
+  for (Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) h.tray(side).hide();
+  h.window->repaint();
+  for (Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
+    EXPECT_EQ(h.tray(side).isVisible(), side == c.side) << "tray " << static_cast<int>(side);
+  }
+  EXPECT_EQ(QPointF(h.left(c.side), h.top(c.side)), c.docked) << "shown where it stood";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trays, OneTrayOpen,
+    testing::Values(DockedCase{"right", Side::Right, {8820, 1800}},   // W + L - 180, T + 600
+                    DockedCase{"left", Side::Left, {-605, 1800}},     // L - 4205, T + 600
+                    DockedCase{"bottom", Side::Bottom, {4050, 7985}}, // L + 450, H + T - 100
+                    DockedCase{"top", Side::Top, {4050, -725}}),      // L + 450, T - 2025 + 100
+    [](const testing::TestParamInfo<DockedCase>& param) { return std::string(param.param.name); });
+
 TEST(TrayDock, DockFieldsHoldTheTargetsOfTheLastSlides) {
   Harness h;
   TrayDock& d = h.dock();
@@ -270,6 +385,50 @@ TEST(TrayDock, ArrowsLightUpUnderTheMouseAndRestOverTheWindowSurface) {
   EXPECT_TRUE(w.arrows[Arrow::Out][0]->isVisible());
   EXPECT_FALSE(w.arrows[Arrow::Out][1]->isVisible());
 }
+
+namespace {
+
+// An arrow and the other arrow of its side.
+struct ArrowPairCase {
+  const char* name;
+  Arrow arrow, other;
+};
+
+void PrintTo(const ArrowPairCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrowPair : public testing::TestWithParam<ArrowPairCase> {};
+
+}  // namespace
+
+TEST_P(ArrowPair, MovingFromOneArrowToTheOtherOfItsSideLightsOnlyTheSecond) {
+  const ArrowPairCase& c = GetParam();
+  Harness h;
+  fMain& w = *h.window;
+  const auto hover = [&](Arrow a) {
+    QMouseEvent over(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.arrows[a][0], &over);
+  };
+  hover(c.other);
+  hover(c.arrow);
+  for (int i = 0; i < kArrowCount; ++i) {
+    const auto a = static_cast<Arrow>(i);
+    const bool lit = a == c.arrow;
+    EXPECT_EQ(w.arrows[a][1]->isVisible(), lit) << "arrow " << i << " image 1";
+    EXPECT_EQ(w.arrows[a][0]->isVisible(), !lit) << "arrow " << i << " image 0";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrows, ArrowPair,
+    testing::Values(ArrowPairCase{"cmdIn_then_cmdOut", Arrow::Out, Arrow::In},
+                    ArrowPairCase{"cmdOut_then_cmdIn", Arrow::In, Arrow::Out},
+                    ArrowPairCase{"cmdLIn_then_cmdLOut", Arrow::LOut, Arrow::LIn},
+                    ArrowPairCase{"cmdLOut_then_cmdLIn", Arrow::LIn, Arrow::LOut},
+                    ArrowPairCase{"cmdBIn_then_cmdBOut", Arrow::BOut, Arrow::BIn},
+                    ArrowPairCase{"cmdBOut_then_cmdBIn", Arrow::BIn, Arrow::BOut},
+                    ArrowPairCase{"cmdTIn_then_cmdTOut", Arrow::TOut, Arrow::TIn},
+                    ArrowPairCase{"cmdTOut_then_cmdTIn", Arrow::TIn, Arrow::TOut}),
+    [](const testing::TestParamInfo<ArrowPairCase>& param) { return std::string(param.param.name); });
 
 TEST(TrayDock, ATrayEditRepaintsTheTrayAndTheMainWindow) {
   Harness h;
