@@ -22,34 +22,13 @@
 
 #include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
+#include "platform/speech/SpeechModelPaths.h"
 
 struct ps_decoder_s;
 
 namespace orvim {
 
 struct RejectionRule;
-
-struct SpeechModelPaths {
-  std::string acousticModelDir;  // folder with mdef, means, variances, ...
-  std::string dictionaryPath;    // CMUdict-format pronouncing dictionary
-
-  // The model Debian's pocketsphinx-en-us installs.
-  static SpeechModelPaths debianDefault();
-  // The acoustic model shipped in the model folder of programDir (adapted to
-  // the command grammar's words, Debian's dictionary still applies) when it
-  // is there and passes checkAcousticModel, otherwise Debian's. A model
-  // folder that is there but fails the check is passed over, and what is
-  // wrong with it is put into *shippedModelProblem when given.
-  static SpeechModelPaths forProgram(const std::string& programDir,
-                                     std::optional<OrvimError>* shippedModelProblem = nullptr);
-  // Raises OrvimError unless the acoustic model folder holds the files the
-  // decoder needs (ModelMissing) and each has a sound header and the size
-  // its header gives (ModelDamaged). The decoder's own loaders end the
-  // process on a file they cannot parse; this keeps them from seeing one.
-  void checkAcousticModel() const;
-  // checkAcousticModel, and the dictionary is there.
-  void check() const;
-};
 
 // What the rejection rule weighs for one decoded utterance.
 struct RecognitionEvidence {
