@@ -12,6 +12,7 @@
 #include "platform/speech/EditDistance.h"
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"
+#include "platform/speech/WordGraph.h"
 
 namespace orvim {
 
@@ -54,71 +55,6 @@ std::vector<std::string> hypWords(const char* hyp) {
 
 [[noreturn]] void engineFailed(const std::string& what) {
   throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
-}
-
-// A word graph for a search: the grammar's expanded graph, or a word loop.
-// Every transition of the grammar has probability 1: no phrase of the
-// grammar is favoured over another, only the word insertion penalty weighs
-// length. Its empty transitions are already closed (the grammar's come
-// closed, a loop's one leads back to a state without any), so the decoder's
-// own closure is not run: it took 24 s over a chain of 800 optional words.
-class WordGraph {
-public:
-  WordGraph() = default;
-  explicit WordGraph(const CommandGrammar::ExpandedGraph& graph) : m_states(graph.states) {
-    for (const auto& arc : graph.words) word(arc.from, arc.to, arc.word);
-    m_nulls = graph.nulls;
-  }
-
-  int newState() { return m_states++; }
-  // probability < 1 weighs the word down against the others.
-  void word(int from, int to, const std::string& w, double probability = 1.0) {
-    m_words.push_back({from, to, w, probability});
-  }
-  void null(int from, int to) {
-    if (from != to) m_nulls.push_back({from, to});
-  }
-
-  fsg_model_t* build(const char* name, logmath_t* lmath, float lw, int start, int final) const {
-    fsg_model_t* fsg = fsg_model_init(name, lmath, lw, m_states);
-    fsg->start_state = start;
-    fsg->final_state = final;
-    for (const auto& t : m_words) {
-      int wid = fsg_model_word_id(fsg, t.word.c_str());
-      if (wid < 0) wid = fsg_model_word_add(fsg, t.word.c_str());
-      fsg_model_trans_add(fsg, t.from, t.to, logProbability(t.probability, lmath, lw), wid);
-    }
-    for (const auto& t : m_nulls) fsg_model_null_trans_add(fsg, t.from, t.to, logProbability(t.probability, lmath, lw));
-    return fsg;
-  }
-
-private:
-  static int32 logProbability(double probability, logmath_t* lmath, float lw) {
-    return probability >= 1.0 ? 0 : static_cast<int32>(static_cast<float>(logmath_log(lmath, probability)) * lw);
-  }
-  struct WordTransition {
-    int from;
-    int to;
-    std::string word;
-    double probability;
-  };
-
-  int m_states = 0;
-  std::vector<WordTransition> m_words;
-  std::vector<CommandGrammar::ExpandedGraph::Empty> m_nulls;
-};
-
-// A loop of one or more of the given words; the weighted ones each time
-// with their probability.
-WordGraph wordLoop(const std::vector<std::string>& words, const std::vector<std::string>& weighted = {},
-                   double probability = 1.0) {
-  WordGraph graph;
-  const int start = graph.newState();
-  const int end = graph.newState();
-  for (const auto& w : words) graph.word(start, end, w);
-  for (const auto& w : weighted) graph.word(start, end, w, probability);
-  graph.null(end, start);
-  return graph;
 }
 
 void addWord(ps_decoder_t* decoder, const std::string& name, const std::string& phones) {
