@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "core/OrvimError.h"
-#include "platform/speech/EditDistance.h"
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WordGraph.h"
@@ -33,10 +32,6 @@ constexpr const char* kPhones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH
                                    "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
 std::string phoneWord(const char* phone) { return std::string("phone_") + phone; }
-
-bool isFiller(const char* word) {
-  return word == nullptr || word[0] == '<' || word[0] == '[' || std::string_view(word) == "(NULL)";
-}
 
 // A hypothesis string's words without fillers, alternate pronunciations
 // under their base word.
@@ -92,19 +87,6 @@ void installSearch(ps_decoder_t* decoder, const char* name, const WordGraph& gra
 }
 
 }  // namespace
-
-struct RecognitionEngine::Pass {
-  struct Segment {
-    std::string word;
-    int startFrame;
-    int endFrame;
-    double acoustic;
-  };
-  std::vector<Segment> segments;
-  int frames = 0;
-  double acoustic = 0.0;
-  double nbestGap = 0.0;  // command pass only: path score gap to a rival phrase
-};
 
 RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
                                      const std::vector<std::string>& extraOptions) {
@@ -198,10 +180,9 @@ const std::string& RecognitionEngine::rivalSearch(const std::string& phrase) {
   return m_rivalSearches.emplace(phrase, name).first->second;
 }
 
-RecognitionEngine::Pass RecognitionEngine::run(const char* search, const std::int16_t* samples,
-                                               std::size_t count) {
+DecodedPass RecognitionEngine::run(const char* search, const std::int16_t* samples, std::size_t count) {
   ps_decoder_t* decoder = m_decoder;
-  Pass result;
+  DecodedPass result;
   if (ps_set_search(decoder, search) < 0) engineFailed("a search cannot be selected");
   // No new stream: the front end's noise estimate (spectral subtraction)
   // carries over from what the decoder heard before, here the earlier
@@ -236,30 +217,19 @@ double RecognitionEngine::nbestGap(int frames) {
   // The command search keeps the word lattice of its last utterance while
   // the other searches run, so the n-best list can be searched after them.
   if (ps_set_search(m_decoder, kCommandSearch) < 0) engineFailed("a search cannot be selected");
-  // The first entry of the n-best list that is another phrase: how close
-  // the grammar came to hearing something else.
-  double result = RecognitionEvidence::kNbestGapCap;
-  std::vector<std::string> best;
-  int32 bestScore = 0;
-  int depth = 0;
+  // The list up to its first entry that is another phrase (all the gap
+  // needs), at most kNbestDepth entries deep.
+  std::vector<NbestEntry> entries;
   for (ps_nbest_t* nbest = ps_nbest(m_decoder); nbest != nullptr; nbest = ps_nbest_next(nbest)) {
     int32 entryScore = 0;
     std::vector<std::string> words = hypWords(ps_nbest_hyp(nbest, &entryScore));
-    if (depth == 0) {
-      best = std::move(words);
-      bestScore = entryScore;
-    } else if (words != best) {
-      const double gap = static_cast<double>(bestScore - entryScore) / std::max(frames, 1);
-      result = std::clamp(gap, 0.0, RecognitionEvidence::kNbestGapCap);
-      ps_nbest_free(nbest);
-      break;
-    }
-    if (++depth >= kNbestDepth) {
+    entries.push_back({std::move(words), entryScore});
+    if (entries.back().words != entries.front().words || static_cast<int>(entries.size()) >= kNbestDepth) {
       ps_nbest_free(nbest);
       break;
     }
   }
-  return result;
+  return orvim::nbestGap(entries, frames);
 }
 
 Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t count,
@@ -268,51 +238,18 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
     throw OrvimError(toInt(SpeechErrorNumber::NoGrammar), "No grammar is loaded");
   }
   Decoding result;
-  const Pass commands = run(kCommandSearch, samples, count);
+  const DecodedPass commands = run(kCommandSearch, samples, count);
   result.passes.commands = true;
-  for (const auto& seg : commands.segments) {
-    if (!isFiller(seg.word.c_str())) {
-      std::string base = seg.word.substr(0, seg.word.find('('));
-      result.words.push_back(base);
-    }
-  }
+  result.words = wordsOf(commands);
   if (result.words.empty()) return result;
-  const Pass phones = run(kPhoneSearch, samples, count);
+  const DecodedPass phones = run(kPhoneSearch, samples, count);
   result.passes.phones = true;
 
   RecognitionEvidence& ev = result.evidence;
   ev.frames = std::max(commands.frames, 1);
-  ev.scorePerFrame = (commands.acoustic - phones.acoustic) / ev.frames;
-
-  // The phone loop's score spread evenly over the frames of each phone, so
-  // that any stretch of frames can be compared with a word.
-  std::vector<double> phoneFrame(static_cast<std::size_t>(ev.frames) + 1, 0.0);
-  for (const auto& seg : phones.segments) {
-    const int len = seg.endFrame - seg.startFrame + 1;
-    for (int f = seg.startFrame; f <= seg.endFrame && f < static_cast<int>(phoneFrame.size()); ++f) {
-      if (f >= 0) phoneFrame[static_cast<std::size_t>(f)] += seg.acoustic / len;
-    }
-  }
-  bool firstWord = true;
-  for (const auto& seg : commands.segments) {
-    if (isFiller(seg.word.c_str())) continue;
-    double reference = 0.0;
-    for (int f = seg.startFrame; f <= seg.endFrame && f < static_cast<int>(phoneFrame.size()); ++f) {
-      if (f >= 0) reference += phoneFrame[static_cast<std::size_t>(f)];
-    }
-    const double perFrame = (seg.acoustic - reference) / (seg.endFrame - seg.startFrame + 1);
-    ev.worstWord = firstWord ? perFrame : std::min(ev.worstWord, perFrame);
-    firstWord = false;
-  }
-
-  if (!frameEnergyDb.empty()) {
-    std::vector<double> sorted = frameEnergyDb;
-    std::sort(sorted.begin(), sorted.end());
-    const auto at = [&](double q) {
-      return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
-    };
-    ev.energyRangeDb = at(0.95) - at(0.10);
-  }
+  ev.scorePerFrame = scorePerFrame(commands, phones);
+  ev.worstWord = worstWord(commands, phones);
+  ev.energyRangeDb = energyRangeDb(frameEnergyDb);
 
   // Most sound the grammar maps onto a phrase is refused on the phone loop's
   // evidence alone; the later passes cost as much again.
@@ -325,21 +262,11 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
   };
   if (refused(false)) return result;
 
-  const Pass freeWords = run(kWordSearch, samples, count);
+  const DecodedPass freeWords = run(kWordSearch, samples, count);
   result.passes.freeWords = true;
-  for (const auto& seg : freeWords.segments) {
-    if (!isFiller(seg.word.c_str())) result.freeWords.push_back(seg.word.substr(0, seg.word.find('(')));
-  }
-  const auto bySound = [this](std::vector<std::string> words) {
-    for (auto& w : words) {
-      if (const auto alike = m_soundsAlike.find(w); alike != m_soundsAlike.end()) w = alike->second;
-    }
-    return words;
-  };
-  const std::vector<std::string> heard = bySound(result.words);
-  const std::vector<std::string> heardFree = bySound(result.freeWords);
-  ev.agreesWithFreeWords = heardFree == heard;
-  ev.freeWordDistance = static_cast<double>(editDistance(heard, heardFree)) / static_cast<double>(heard.size());
+  result.freeWords = wordsOf(freeWords);
+  ev.agreesWithFreeWords = agreesWithFreeWords(result.words, result.freeWords, m_soundsAlike);
+  ev.freeWordDistance = freeWordDistance(result.words, result.freeWords, m_soundsAlike);
   if (refused(true)) return result;
 
   ev.nbestGap = nbestGap(commands.frames);
@@ -353,16 +280,10 @@ Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t coun
   const bool strict = std::find(rule.strictPhrases.begin(), rule.strictPhrases.end(), phrase) !=
                       rule.strictPhrases.end();
   if (!strict || !rule.accepts(ev)) return result;
-  const Pass rivals = run(rivalSearch(phrase).c_str(), samples, count);
+  const DecodedPass rivals = run(rivalSearch(phrase).c_str(), samples, count);
   result.passes.rivals = true;
-  for (const auto& seg : rivals.segments) {
-    if (!isFiller(seg.word.c_str())) result.rivalWords.push_back(seg.word.substr(0, seg.word.find('(')));
-  }
-  // The grammar's own words in another order ("save toggle") are no
-  // evidence against the phrase: only a rival word is.
-  result.rivalHeard = std::any_of(result.rivalWords.begin(), result.rivalWords.end(), [&](const std::string& w) {
-    return !std::binary_search(m_grammarWords.begin(), m_grammarWords.end(), w);
-  });
+  result.rivalWords = wordsOf(rivals);
+  result.rivalHeard = rivalHeard(result.rivalWords, m_grammarWords);
   if (result.rivalHeard) {
     result.refusedEarly = true;
     result.bestPossibleScore = rule.score(ev);
