@@ -2,6 +2,7 @@
 
 #include "core/OrvimError.h"
 #include "platform/speech/PulseAudioSource.h"
+#include "platform/speech/RecoContext.h"
 #include "platform/speech/WavFileSource.h"
 
 namespace orvim {

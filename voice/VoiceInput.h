@@ -14,8 +14,8 @@
 
 #include "core/MessageBox.h"
 #include "platform/speech/AudioSource.h"
-#include "platform/speech/RecoContext.h"
-#include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/ISpeechRecoContext.h"
+#include "platform/speech/SpeechModelPaths.h"
 
 namespace orvim {
 
@@ -63,7 +63,7 @@ public:
   // caption back.
   std::string labelSwitchClick(const std::string& caption);
 
-  RecoContext* context() const { return m_context.get(); }
+  ISpeechRecoContext* context() const { return m_context.get(); }
 
 signals:
   // The phrase text of a Recognition event (display texts applied).
@@ -84,7 +84,7 @@ private:
   MessageBoxService& m_messages;
   VoiceInputSettings m_settings;
   std::string m_programDir;
-  std::unique_ptr<RecoContext> m_context;
+  std::unique_ptr<ISpeechRecoContext> m_context;
   RecoGrammar* m_grammar = nullptr;
   bool m_grammarLoaded = false;
   ListenRequest m_lastListenRequest = ListenRequest::StartUp;

@@ -38,17 +38,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/speech/PhraseElement.h"
 #include "platform/speech/PronunciationDictionary.h"
 
 namespace orvim {
-
-// One element of a recognised phrase: the words spoken and the text shown for
-// them (the same unless a DISP replaced them).
-struct PhraseElement {
-  std::string lexical;
-  std::string display;
-  bool operator==(const PhraseElement&) const = default;
-};
 
 class CommandGrammar {
 public:

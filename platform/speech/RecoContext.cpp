@@ -37,7 +37,7 @@ const char* const kOpenFailure = "No audio capture device could be opened: ";
 
 RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio, RejectionRule rule,
                          EndpointerSettings endpointer, QObject* parent)
-    : QObject(parent),
+    : ISpeechRecoContext(parent),
       m_model(std::move(model)),
       m_audio(std::move(audio)),
       m_rule(rule),

@@ -18,6 +18,7 @@
 #include "platform/speech/AudioSource.h"
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/Endpointer.h"
+#include "platform/speech/ISpeechRecoContext.h"
 #include "platform/speech/RecoGrammar.h"
 #include "platform/speech/RecoResult.h"
 #include "platform/speech/RecognitionEngine.h"
@@ -37,7 +38,7 @@ struct RecoDelivery {
   unsigned generation = 0;                           // utterances: listening when decided
 };
 
-class RecoContext : public QObject {
+class RecoContext : public ISpeechRecoContext {
   Q_OBJECT
 
 public:
@@ -49,10 +50,9 @@ public:
               QObject* parent = nullptr);
   ~RecoContext() override;
 
-  // The context's grammar with that id (created on the first call).
-  RecoGrammar& CreateGrammar(int grammarId);
+  RecoGrammar& CreateGrammar(int grammarId) override;
 
-  const SpeechModelPaths& modelPaths() const { return m_model; }
+  const SpeechModelPaths& modelPaths() const override { return m_model; }
 
   // Used by RecoGrammar.
   void installGrammar(std::shared_ptr<const CommandGrammar> grammar);
@@ -65,19 +65,10 @@ public:
   void stopListening();
 
   // True once the worker has loaded the decoder and the last grammar given
-  // (or failed to); for tests that must not race the background loading.
-  bool waitUntilReady(std::chrono::milliseconds timeout);
+  // (or failed to).
+  bool waitUntilReady(std::chrono::milliseconds timeout) override;
 
 signals:
-  void Recognition(const orvim::RecoResult& result);
-  void FalseRecognition();
-  // Emitted on the context's thread. The audio source asked for by
-  // startListening could not be opened; listening is off again.
-  void deviceOpenFailed(const orvim::OrvimError& error);
-  // The worker could not set up or run the recogniser: the decoder or the
-  // grammar failed, or anything at all was raised on the worker (out of
-  // memory included). Voice input stays off.
-  void engineFailed(const orvim::OrvimError& error);
   // Internal: emitted on the worker, received queued on the context's
   // thread, so that the event that carries what is handed over is its only
   // copy and is freed where it is read.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speech/CommandGrammar.h"
+#include "platform/speech/PhraseElement.h"
 
 namespace orvim {
 

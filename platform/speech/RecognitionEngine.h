@@ -22,50 +22,14 @@
 
 #include "core/OrvimError.h"
 #include "platform/speech/CommandGrammar.h"
+#include "platform/speech/RecognitionEvidence.h"
+#include "platform/speech/SpeechModelPaths.h"
 
 struct ps_decoder_s;
 
 namespace orvim {
 
 struct RejectionRule;
-
-struct SpeechModelPaths {
-  std::string acousticModelDir;  // folder with mdef, means, variances, ...
-  std::string dictionaryPath;    // CMUdict-format pronouncing dictionary
-
-  // The model Debian's pocketsphinx-en-us installs.
-  static SpeechModelPaths debianDefault();
-  // The acoustic model shipped in the model folder of programDir (adapted to
-  // the command grammar's words, Debian's dictionary still applies) when it
-  // is there and passes checkAcousticModel, otherwise Debian's. A model
-  // folder that is there but fails the check is passed over, and what is
-  // wrong with it is put into *shippedModelProblem when given.
-  static SpeechModelPaths forProgram(const std::string& programDir,
-                                     std::optional<OrvimError>* shippedModelProblem = nullptr);
-  // Raises OrvimError unless the acoustic model folder holds the files the
-  // decoder needs (ModelMissing) and each has a sound header and the size
-  // its header gives (ModelDamaged). The decoder's own loaders end the
-  // process on a file they cannot parse; this keeps them from seeing one.
-  void checkAcousticModel() const;
-  // checkAcousticModel, and the dictionary is there.
-  void check() const;
-};
-
-// What the rejection rule weighs for one decoded utterance.
-struct RecognitionEvidence {
-  double scorePerFrame = 0.0;   // (command path − phone loop) acoustic score per frame
-  double worstWord = 0.0;       // the same per frame for the weakest word
-  double energyRangeDb = 0.0;   // 95th minus 10th percentile of frame energy
-  bool agreesWithFreeWords = false;  // the free word loop heard the same words
-  double freeWordDistance = 0.0;     // word edit distance to it, per command word
-  // Path score per frame by which the command grammar's best phrase beats
-  // the next different phrase of its n-best list (capped: no rival at all
-  // counts as the cap).
-  double nbestGap = 0.0;
-  int frames = 0;
-
-  static constexpr double kNbestGapCap = 5.0;
-};
 
 // The passes decode() ran for one utterance.
 struct DecodingPasses {
@@ -135,10 +99,9 @@ public:
                   const std::vector<double>& frameEnergyDb, const RejectionRule& rule);
 
 private:
-  struct Pass;
   // How many n-best entries are searched for a rival phrase.
   static constexpr int kNbestDepth = 10;
-  Pass run(const char* search, const std::int16_t* samples, std::size_t count);
+  DecodedPass run(const char* search, const std::int16_t* samples, std::size_t count);
   // The command search's n-best gap for the utterance it decoded last.
   double nbestGap(int frames);
   // The rival search of a phrase, built on first use.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/RecognitionEvidence.h"
 
 namespace orvim {
 

@@ -1,0 +1,34 @@
+#pragma once
+// Where the speech model is found, and the checks that keep the decoder's
+// loaders from seeing a model folder they cannot read.
+
+#include <optional>
+#include <string>
+
+#include "core/OrvimError.h"
+
+namespace orvim {
+
+struct SpeechModelPaths {
+  std::string acousticModelDir;  // folder with mdef, means, variances, ...
+  std::string dictionaryPath;    // CMUdict-format pronouncing dictionary
+
+  // The model Debian's pocketsphinx-en-us installs.
+  static SpeechModelPaths debianDefault();
+  // The acoustic model shipped in the model folder of programDir (adapted to
+  // the command grammar's words, Debian's dictionary still applies) when it
+  // is there and passes checkAcousticModel, otherwise Debian's. A model
+  // folder that is there but fails the check is passed over, and what is
+  // wrong with it is put into *shippedModelProblem when given.
+  static SpeechModelPaths forProgram(const std::string& programDir,
+                                     std::optional<OrvimError>* shippedModelProblem = nullptr);
+  // Raises OrvimError unless the acoustic model folder holds the files the
+  // decoder needs (ModelMissing) and each has a sound header and the size
+  // its header gives (ModelDamaged). The decoder's own loaders end the
+  // process on a file they cannot parse; this keeps them from seeing one.
+  void checkAcousticModel() const;
+  // checkAcousticModel, and the dictionary is there.
+  void check() const;
+};
+
+}  // namespace orvim
