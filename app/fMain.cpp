@@ -198,6 +198,7 @@ void fMain::createControls() {
   // Right-click: the way to the voice training program.
   voiceMenu = new QMenu(this);
   voiceMenu->setObjectName(QStringLiteral("voiceMenu"));
+  voiceMenu->setAccessibleName(QStringLiteral("Voice input"));
   voiceMenu->addAction(QStringLiteral("Voice training…"), this, &fMain::startVoiceTraining)
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
   labelSwitch->setContextMenuPolicy(Qt::CustomContextMenu);
