@@ -58,9 +58,10 @@ struct Clips {
     // A tone driven far past full scale: most samples sit at the limits.
     clipped = sox("clipped.wav", "synth 1.5 sine 440 gain 20");
     click = sox("click.wav", "synth 0.1 sine 1000 gain -6");
-    // The phrase, then a long silence: the take ends at the pause.
+    // A late start, the phrase, then a long silence: the take ends at the
+    // pause, and keeps neither the wait nor the silence.
     longPause = d + "/long-pause.wav";
-    EXPECT_EQ(std::system(("sox '" + toggle + "' '" + longPause + "' pad 0 4").c_str()), 0);
+    EXPECT_EQ(std::system(("sox '" + toggle + "' '" + longPause + "' pad 2.5 4").c_str()), 0);
     missing = d + "/no-such-file.wav";
   }
 };
@@ -257,7 +258,7 @@ TEST_F(TrainingWindowTest, TheTakeEndsAtThePauseAfterTheSpeechWithTheLongSilence
   EXPECT_LT(static_cast<double>(clock.elapsed()) / 1000.0, fileSeconds - 1.5);
   const double kept = seconds(WavFileSource::readAll(takesDir() + "/take-01.wav"));
   const double speech = seconds(WavFileSource::readAll(clips().toggle));
-  EXPECT_LT(kept, speech + 0.8) << "the silence after the pause was kept";
+  EXPECT_LT(kept, speech + 0.8) << "the wait before the speech or the silence after the pause was kept";
   EXPECT_GT(kept, speech - 1.0) << "the speech was cut";
 }
 
