@@ -32,22 +32,26 @@ constexpr double kSilentRiseDb = 10.0;
 constexpr double kSpeechOverBackgroundDb = 12.0;
 constexpr double kSpeechBelowPeakDb = 35.0;
 // Full scale, and the share of the speech's samples at it that makes a take
-// clipped: clean takes that peak at 0 dBFS touch it a handful of times at
-// most.
+// clipped. Synthetic takes peaking at -6 dBFS, raised by 6 and 7 dB, touch
+// full scale once or twice (0.003% of their speech); raised by 8, 9 and 10 dB
+// (2 to 4 dB over) 0.07 to 0.24%, 0.26 to 0.47% and 0.6 to 0.8%.
 constexpr int kFullScale = 32700;
 constexpr double kClippedShare = 0.001;
-// How long the speech of a phrase lasts. The synthetic voices of the tests
-// (espeak-ng at up to 260 words a minute, flite) speak a word in 0.23 to
-// 0.45 s and a one-word phrase in 0.3 s at the least; people are slower, and
-// read with pauses. Far below or above is a take of something else: a
-// click, a cough, or speech that ran on.
-constexpr double kShortestSpeechSeconds = 0.15;
-constexpr double kShortestSecondsPerWord = 0.08;
-constexpr double kLongestSpeechSeconds = 2.5;
-constexpr double kLongestSecondsPerWord = 1.0;
-// The whole take, silence included (recording left running).
-constexpr double kLongestTakeSeconds = 6.0;
-constexpr double kLongestTakeSecondsPerWord = 1.5;
+// How long the speech of a phrase lasts. Measured on takes of the training
+// phrases by four flite voices and by espeak-ng at 175 and 260 words a
+// minute: at least 0.14 s a word and 0.25 s for one word, at most 0.58 s a
+// word, and the speech never longer than the phrase's words in seconds less
+// 0.4. People read slower and with pauses; far below or above the bounds is a
+// take of something else: a click, a cough, speech that ran on.
+constexpr double kShortestSpeechSeconds = 0.1;
+constexpr double kShortestSecondsPerWord = 0.06;
+constexpr double kLongestSpeechSeconds = 2.0;
+constexpr double kLongestSecondsPerWord = 0.8;
+// The whole take, silence included: the recording left running. At most
+// 15 s whatever the phrase (the longest training phrase has 9 words).
+constexpr double kLongestTakeSeconds = 4.0;
+constexpr double kLongestTakeSecondsPerWord = 1.0;
+constexpr double kLongestTakeAtAll = 15.0;
 // Without the phrase's length: the longest phrase of the grammar's kind.
 constexpr int kAssumedMostWords = 10;
 constexpr double kShortestTakeSeconds = 0.3;
@@ -121,7 +125,7 @@ TakeVerdict checkTake(std::span<const std::int16_t> samples, int sampleRate, int
   }
   const int words = phraseWords > 0 ? phraseWords : kAssumedMostWords;
   const double speech = static_cast<double>(speechEnd - speechBegin) / rate;
-  const double longestTake = kLongestTakeSeconds + kLongestTakeSecondsPerWord * words;
+  const double longestTake = std::min(kLongestTakeAtAll, kLongestTakeSeconds + kLongestTakeSecondsPerWord * words);
   const double longestSpeech = kLongestSpeechSeconds + kLongestSecondsPerWord * words;
   if (total > longestTake) {
     return verdict(TakeProblem::TooLong, "The take is far too long: it lasts " + seconds(total) +
