@@ -24,7 +24,7 @@ constexpr int kFrameMs = 10;
 // background: the synthetic takes' speech peaks at -6 dBFS, quiet recorded
 // speech around -30, a muted microphone's noise floor lies below -60.
 constexpr double kSilentPeakDb = -50.0;
-// Nor is anything heard when the loudest frames rise less than this above
+// Nor is anything heard when the loudest frame rises less than this above
 // the background (steady noise, a fan, hum).
 constexpr double kSilentRiseDb = 10.0;
 // Speech is the frames louder than the background by this, or than the
@@ -94,8 +94,7 @@ TakeVerdict checkTake(std::span<const std::int16_t> samples, int sampleRate, int
   }
   const double peak = *std::max_element(frameDb.begin(), frameDb.end());
   const double background = percentileOf(frameDb, 0.1);
-  const double loud = percentileOf(frameDb, 0.98);
-  if (peak < kSilentPeakDb || loud - background < kSilentRiseDb) {
+  if (peak < kSilentPeakDb || peak - background < kSilentRiseDb) {
     return verdict(TakeProblem::Silent,
                    "The take is silent: nothing louder than the background was heard. Check the microphone and "
                    "speak closer.");
