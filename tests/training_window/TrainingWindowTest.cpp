@@ -55,8 +55,9 @@ struct Clips {
       return path;
     };
     silence = sox("silence.wav", "trim 0 2");
-    // A tone driven far past full scale: most samples sit at the limits.
-    clipped = sox("clipped.wav", "synth 1.5 sine 440 gain 20");
+    // Speech driven far past full scale: many samples sit at the limits.
+    clipped = d + "/clipped.wav";
+    EXPECT_EQ(std::system(("sox '" + fivePlusThree + "' '" + clipped + "' gain 24 2>/dev/null").c_str()), 0);
     click = sox("click.wav", "synth 0.1 sine 1000 gain -6");
     // A late start, the phrase, then a long silence: the take ends at the
     // pause, and keeps neither the wait nor the silence.
