@@ -162,7 +162,7 @@ void TrainingWindow::buildLayout() {
   m_recordButton->setObjectName(QStringLiteral("recordButton"));
   m_playButton = new QPushButton(QStringLiteral("&Play back"), this);
   m_playButton->setObjectName(QStringLiteral("playButton"));
-  m_previousButton = new QPushButton(QStringLiteral("◀ P&revious"), this);
+  m_previousButton = new QPushButton(QStringLiteral("◀ Pre&vious"), this);
   m_previousButton->setObjectName(QStringLiteral("previousButton"));
   m_nextButton = new QPushButton(QStringLiteral("&Next ▶"), this);
   m_nextButton->setObjectName(QStringLiteral("nextButton"));
@@ -223,7 +223,8 @@ void TrainingWindow::buildLayout() {
   connect(m_cancelButton, &QPushButton::clicked, m_adaptation, &Adaptation::cancel);
   connect(m_standardButton, &QPushButton::clicked, this, &TrainingWindow::useStandardModel);
 
-  setMinimumWidth(fontMetrics().averageCharWidth() * 110);
+  // Room for the longer phrases on one or two lines.
+  card->setMinimumWidth(QFontMetrics(large).averageCharWidth() * 48);
 }
 
 void TrainingWindow::showPhrase(int index) {
@@ -342,7 +343,7 @@ void TrainingWindow::updateControls() {
   const bool adapting = m_adaptation->isRunning();
   const bool hasTake = m_store->hasTake(m_index);
   if (recording) {
-    m_recordButton->setText(QStringLiteral("■ &Stop"));
+    m_recordButton->setText(QStringLiteral("■ S&top"));
   } else if (hasTake || !m_lastRecording.empty()) {
     m_recordButton->setText(QStringLiteral("● R&edo"));
   } else {
@@ -355,8 +356,11 @@ void TrainingWindow::updateControls() {
   m_nextButton->setEnabled(!recording && m_index + 1 < m_store->phraseCount());
   m_takesBar->setValue(m_store->takeCount());
   m_adaptButton->setEnabled(!recording && !adapting && m_store->takeCount() > 0);
-  m_cancelButton->setVisible(adapting);
-  m_adaptBar->setVisible(adapting);
+  // The bar and Cancel stay in place, so that the layout does not jump.
+  m_cancelButton->setEnabled(adapting);
+  m_adaptBar->setEnabled(adapting);
+  m_adaptBar->setTextVisible(adapting);
+  if (!adapting) m_adaptBar->setValue(0);
   m_standardButton->setEnabled(!adapting && userModelPresent());
 }
 
@@ -392,7 +396,8 @@ void TrainingWindow::adaptationDone(bool ok, const QString& message) {
 void TrainingWindow::useStandardModel() {
   QString error;
   if (removeUserModel(&error)) {
-    m_adaptStep->setText(QStringLiteral("Your adapted model is removed; your takes are kept."));
+    m_adaptStep->setText(QStringLiteral("Your adapted model is removed; the calculator uses the standard model "
+                                        "from its next start. Your takes are kept."));
   } else {
     m_adaptStep->setText(coloured(QStringLiteral("#b00020"), error));
   }
@@ -409,7 +414,8 @@ void TrainingWindow::updateModelStatus() {
                                          "standard model.")
                               .arg(QString::fromStdString(problem->messageText())));
   } else {
-    m_modelLabel->setText(QStringLiteral("The calculator uses the voice model adapted to your voice."));
+    m_modelLabel->setText(QStringLiteral("The calculator uses the voice model adapted to your voice (from its "
+                                         "next start, when it is open now)."));
   }
   m_standardButton->setEnabled(!m_adaptation->isRunning() && userModelPresent());
 }
