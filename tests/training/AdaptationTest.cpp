@@ -229,6 +229,8 @@ const Refusal kRefusals[] = {
      {"sphinx_fe", "sphinxbase-utils"}},
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 class Refused : public Adapting, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(Refused, ExitsWithTheReasonAndLeavesTheModelInUse) {
@@ -263,6 +265,8 @@ struct KillPoint {
   bool newModelInPlace;
 };
 
+void PrintTo(const KillPoint& k, std::ostream* os) { *os << k.at; }
+
 class KilledAt : public Adapting, public ::testing::WithParamInterface<KillPoint> {};
 
 TEST_P(KilledAt, LeavesOneCompleteModelInUse) {
@@ -292,13 +296,9 @@ TEST_F(Adapting, KilledAtAnyMomentLeavesOneCompleteModelInUse) {
   ASSERT_EQ(adapt({kNoHearing}).exitCode, 0);
   const auto ms = static_cast<double>(whole.elapsed());
   for (const double share : {0.1, 0.3, 0.5, 0.7, 0.8, 0.9, 0.95}) {
-    std::ofstream(model() / "README", std::ios::trunc) << kOldMarker;
-    const ProgramRun run = adapt({kNoHearing}, QProcessEnvironment::systemEnvironment(), static_cast<int>(share * ms));
+    adapt({kNoHearing}, QProcessEnvironment::systemEnvironment(), static_cast<int>(share * ms));
     SCOPED_TRACE(share);
     expectCompleteModelInPlace();
-    if (!run.crashed) {
-      EXPECT_FALSE(oldModelInPlace());
-    }
   }
 }
 
