@@ -130,7 +130,7 @@ int runAdaptCommand(int argc, char** argv) {
   // engine of its own.
   std::unique_ptr<CommandGrammar> grammar;
   std::vector<std::unique_ptr<TakeRecogniser>> recognisers;
-  const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(QThread::idealThreadCount()) / 2, 1, 4);
+  const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(QThread::idealThreadCount()), 1, 8);
   try {
     grammar = std::make_unique<CommandGrammar>(CommandGrammar::loadFromFile(grammarPath, standard.dictionaryPath));
     for (std::size_t j = 0; hearingCheck && j < std::min(jobs, takes.size()); ++j) {
