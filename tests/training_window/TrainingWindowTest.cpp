@@ -323,6 +323,71 @@ TEST_F(TrainingWindowTest, UseTheStandardModelAgainRemovesTheUsersModelAndKeepsT
   EXPECT_EQ(readTakes(takesDir()).size(), 1u);
 }
 
+// Adapting from the window: the takes of the folder, the model put in
+// place or, cancelled, the model in use left as it was.
+class WindowAdaptation : public TrainingWindowTest {
+protected:
+  // Takes already in the folder, as a session before this one left them.
+  void keepTakes() {
+    ASSERT_TRUE(QDir().mkpath(userTakesDir()));
+    const std::vector<std::string> audio = {clips().fivePlusThree, clips().toggle, clips().sevenTimesTwo};
+    std::vector<Take> takes;
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+      const std::string wav = TakeStore::wavName(static_cast<int>(i));
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(audio[i]), userTakesDir() + "/" + QString::fromStdString(wav)));
+      takes.push_back({wav, kPhrases[i]});
+    }
+    writeTakes(takesDir(), takes);
+  }
+  // A model in use before adapting, told apart by its README.
+  void modelInUse() {
+    const std::filesystem::path standard = standardModel(ORVIM_PROGRAM_DIR).acousticModelDir;
+    std::filesystem::copy(standard, userModelDir().toStdString());
+    QFile readme(userModelDir() + QStringLiteral("/README"));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    readme.write("the model in use before\n");
+  }
+  QByteArray readme() {
+    QFile f(userModelDir() + QStringLiteral("/README"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+TEST_F(WindowAdaptation, PutsTheAdaptedModelInPlaceAndSaysTheCalculatorUsesIt) {
+  keepTakes();
+  open();
+  EXPECT_EQ(window->currentIndex(), 2) << "all takes there: the last phrase is shown";
+  QSignalSpy done(window.get(), &TrainingWindow::adaptationFinished);
+  auto* adapt = child<QPushButton>("adaptButton");
+  ASSERT_TRUE(adapt->isEnabled());
+  adapt->click();
+  EXPECT_FALSE(adapt->isEnabled());
+  EXPECT_TRUE(child<QPushButton>("cancelButton")->isEnabled());
+  EXPECT_FALSE(child<QPushButton>("recordButton")->isEnabled()) << "the takes are read while adapting";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 120000));
+  ASSERT_TRUE(done[0][0].toBool()) << text("adaptStep").toStdString();
+  EXPECT_EQ(acousticModelProblem(userModelDir().toStdString()), std::nullopt);
+  EXPECT_TRUE(text("modelLabel").contains(QStringLiteral("adapted to your voice"))) << text("modelLabel").toStdString();
+  EXPECT_TRUE(child<QPushButton>("standardButton")->isEnabled());
+  EXPECT_FALSE(child<QPushButton>("cancelButton")->isEnabled());
+  EXPECT_TRUE(child<QPushButton>("recordButton")->isEnabled());
+}
+
+TEST_F(WindowAdaptation, CancelledLeavesTheModelInUseAndSaysWhy) {
+  keepTakes();
+  modelInUse();
+  open();
+  QSignalSpy done(window.get(), &TrainingWindow::adaptationFinished);
+  child<QPushButton>("adaptButton")->click();
+  child<QPushButton>("cancelButton")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+  EXPECT_FALSE(done[0][0].toBool());
+  EXPECT_TRUE(text("adaptStep").contains(QStringLiteral("cancelled"))) << text("adaptStep").toStdString();
+  EXPECT_EQ(readme(), "the model in use before\n");
+  EXPECT_EQ(acousticModelProblem(userModelDir().toStdString()), std::nullopt);
+  EXPECT_TRUE(child<QPushButton>("adaptButton")->isEnabled());
+}
+
 TEST(TakePlayback, WithoutASoundServerIsAMessage) {
   qputenv("PULSE_SERVER", "unix:/nonexistent/native");
   TakePlayer player;
