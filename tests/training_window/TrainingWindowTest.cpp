@@ -86,10 +86,10 @@ protected:
     qunsetenv("ORVIM_MIC_WAV");
   }
 
-  TrainingWindow& open(bool checkHeard = false) {
+  TrainingWindow& open(bool checkHeard = false, const std::string& programDir = ORVIM_PROGRAM_DIR) {
     TrainingWindowSettings settings;
     settings.phrases = kPhrases;
-    settings.programDir = ORVIM_PROGRAM_DIR;
+    settings.programDir = programDir;
     settings.checkHeard = checkHeard;
     window = std::make_unique<TrainingWindow>(settings);
     window->show();
@@ -303,6 +303,16 @@ TEST_F(TrainingWindowTest, ATakeHeardAsAnotherPhraseIsFlaggedAndKept) {
   // Read right, the same phrase is kept without a flag.
   EXPECT_EQ(record(clips().fivePlusThree), TakeState::Kept) << text("verdictLabel").toStdString();
   EXPECT_TRUE(text("verdictLabel").contains(QStringLiteral("heard the phrase")));
+}
+
+TEST_F(TrainingWindowTest, WithoutARecogniserToCheckWithTheTakeIsKeptAndSaysSo) {
+  // A program folder without the grammar: the recogniser cannot be loaded.
+  QTemporaryDir empty;
+  open(/*checkHeard=*/true, empty.path().toStdString());
+  EXPECT_EQ(record(clips().toggle), TakeState::Kept) << text("verdictLabel").toStdString();
+  EXPECT_TRUE(text("verdictLabel").contains(QStringLiteral("the recogniser could not check it: ")))
+      << text("verdictLabel").toStdString();
+  EXPECT_EQ(readTakes(takesDir()).size(), 1u);
 }
 
 TEST_F(TrainingWindowTest, UseTheStandardModelAgainRemovesTheUsersModelAndKeepsTheTakes) {

@@ -64,14 +64,7 @@ TrainingWindow::TrainingWindow(TrainingWindowSettings settings, QWidget* parent)
   m_recorder = new TakeRecorder(m_settings.microphone, this);
   m_player = new TakePlayer(this);
   m_adaptation = new Adaptation(this);
-  if (m_settings.checkHeard) {
-    m_heardCheck = new HeardCheck(modelInUse(m_settings.programDir), m_settings.programDir + "/g.xml", this);
-    connect(m_heardCheck, &HeardCheck::heard, this, &TrainingWindow::heardAnswer);
-    connect(m_heardCheck, &HeardCheck::unavailable, this, [this](int ticket, const QString&) {
-      // Without a recogniser the take stays kept, only unchecked.
-      if (ticket == m_pendingTicket) m_pendingTicket = 0;
-    });
-  }
+  startHeardCheck();
 
   setWindowTitle(QStringLiteral("Orvim Voice Training"));
   setObjectName(QStringLiteral("TrainingWindow"));
@@ -96,6 +89,21 @@ TrainingWindow::TrainingWindow(TrainingWindowSettings settings, QWidget* parent)
 }
 
 TrainingWindow::~TrainingWindow() = default;
+
+void TrainingWindow::startHeardCheck() {
+  if (!m_settings.checkHeard) return;
+  delete m_heardCheck;
+  m_pendingTicket = 0;
+  m_heardCheck = new HeardCheck(modelInUse(m_settings.programDir), m_settings.programDir + "/g.xml", this);
+  connect(m_heardCheck, &HeardCheck::heard, this, &TrainingWindow::heardAnswer);
+  connect(m_heardCheck, &HeardCheck::unavailable, this, [this](int ticket, const QString& why) {
+    if (ticket != m_pendingTicket) return;
+    // Without a recogniser the take stays kept, only unchecked.
+    m_pendingTicket = 0;
+    setVerdict(TakeState::Kept, QStringLiteral("Take kept (the recogniser could not check it: %1).").arg(why));
+    emit takeChecked(m_state);
+  });
+}
 
 void TrainingWindow::buildLayout() {
   auto* layout = new QVBoxLayout(this);
@@ -243,6 +251,8 @@ void TrainingWindow::showPhrase(int index) {
                                                "itself."));
   }
   updateControls();
+  // Space records the next phrase, or goes on past one already recorded.
+  (m_store->hasTake(index) && m_nextButton->isEnabled() ? m_nextButton : m_recordButton)->setFocus();
 }
 
 void TrainingWindow::recordOrStop() {
@@ -383,13 +393,8 @@ void TrainingWindow::adaptationDone(bool ok, const QString& message) {
   m_adaptStep->setText(ok ? coloured(QStringLiteral("#1b6e20"), message) : coloured(QStringLiteral("#b00020"), message));
   updateControls();
   updateModelStatus();
-  if (ok && m_settings.checkHeard) {
-    // Takes recorded from now on are checked with the new model.
-    delete m_heardCheck;
-    m_pendingTicket = 0;
-    m_heardCheck = new HeardCheck(modelInUse(m_settings.programDir), m_settings.programDir + "/g.xml", this);
-    connect(m_heardCheck, &HeardCheck::heard, this, &TrainingWindow::heardAnswer);
-  }
+  // Takes recorded from now on are checked with the new model.
+  if (ok) startHeardCheck();
   emit adaptationFinished(ok);
 }
 

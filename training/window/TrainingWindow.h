@@ -70,6 +70,8 @@ protected:
 
 private:
   void buildLayout();
+  // (Re)loads the recogniser that checks takes, with the model in use now.
+  void startHeardCheck();
   void recordOrStop();
   void recordingFinished(const RecordedTake& take);
   void recordingFailed(const QString& message);
