@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
-    "                            [--no-hearing-check]\n"
+    "                            [--no-hearing-check] [--denoise]\n"
     "\n"
     "Adapts the speech model to the takes in TAKES_DIR without a window: 16 kHz mono\n"
     "16-bit WAV files and takes.tsv, one row per take of tab-separated wav (relative\n"
@@ -48,7 +48,10 @@ constexpr const char* kUsage =
     "                    beside the program or else Debian's; never a user's model)\n"
     "  --grammar FILE    the command grammar (default: g.xml beside the program)\n"
     "  --no-hearing-check  do not decode the takes with the recogniser in use:\n"
-    "                    no warnings of misheard takes, and much faster\n";
+    "                    no warnings of misheard takes, and much faster\n"
+    "  --denoise         adapt on the takes after the program's noise suppressor\n"
+    "                    (for measuring with voice-bench --denoise; the calculator\n"
+    "                    decodes without it)\n";
 
 int usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "orvim-voice-training: " << problem << "\n\n";
@@ -76,6 +79,7 @@ int runAdaptCommand(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string takesDir, outDir, baseDir, grammarPath;
   bool hearingCheck = true;
+  bool denoise = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&](std::string& into) {
@@ -93,6 +97,8 @@ int runAdaptCommand(int argc, char** argv) {
       if (!value(outDir)) return usage("--out needs the model folder");
     } else if (a == "--base") {
       if (!value(baseDir)) return usage("--base needs a model folder");
+    } else if (a == "--denoise") {
+      denoise = true;
     } else if (a == "--no-hearing-check") {
       hearingCheck = false;
     } else if (a == "--grammar") {
@@ -193,7 +199,7 @@ int runAdaptCommand(int argc, char** argv) {
   int shown = -1;
   const AdaptationOutcome outcome = adaptModel(
       {QString::fromStdString(takesDir), QString::fromStdString(baseDir), QString::fromStdString(outDir),
-       QString::fromStdString(standard.dictionaryPath)},
+       QString::fromStdString(standard.dictionaryPath), denoise},
       [&shown](int percent, const QString& step) {
         if (percent == shown) return;
         shown = percent;
