@@ -40,8 +40,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The base model's files the adapted model takes over unchanged: MAP gives
-// new means and variances only (adapting the mixture weights and transition
-// matrices as well measured worse with the shipped model).
+// new means and variances only (keeping the original mixture weights and
+// transition matrices measured faster and better than MAP's when the
+// shipped model was made, tools/adapt-speech-model).
 constexpr const char* kCopiedFiles[] = {"mdef", "sendump", "mixture_weights", "transition_matrices",
                                         "feat.params", "noisedict"};
 
