@@ -29,8 +29,11 @@ namespace orvim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
+    "Usage: orvim-voice-training --phrases\n"
+    "       orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
     "                            [--no-hearing-check] [--denoise]\n"
+    "\n"
+    "--phrases lists the phrases to read, one a line.\n"
     "\n"
     "Adapts the speech model to the takes in TAKES_DIR without a window: 16 kHz mono\n"
     "16-bit WAV files and takes.tsv, one row per take of tab-separated wav (relative\n"
@@ -139,7 +142,8 @@ int runAdaptCommand(int argc, char** argv) {
   const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(QThread::idealThreadCount()), 1, 8);
   try {
     grammar = std::make_unique<CommandGrammar>(CommandGrammar::loadFromFile(grammarPath, standard.dictionaryPath));
-    for (std::size_t j = 0; hearingCheck && j < std::min(jobs, takes.size()); ++j) {
+    // An engine loads in about the time it decodes a few takes.
+    for (std::size_t j = 0; hearingCheck && j < std::min(jobs, std::max<std::size_t>(1, takes.size() / 4)); ++j) {
       recognisers.push_back(std::make_unique<TakeRecogniser>(standard, grammarPath));
     }
   } catch (const OrvimError& error) {
