@@ -274,6 +274,16 @@ TEST_F(Adapting, ArgumentsMissingShowTheUsage) {
   EXPECT_NE(err.find("only warned about and kept"), std::string::npos) << err;
 }
 
+TEST(TrainingProgram, ListsThePhrasesToRead) {
+  QProcess p;
+  p.start(QStringLiteral(ORVIM_TRAINING_PROGRAM), {QStringLiteral("--phrases")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0);
+  std::string expected;
+  for (const auto& phrase : trainingPhrases()) expected += phrase + "\n";
+  EXPECT_EQ(p.readAllStandardOutput().toStdString(), expected);
+}
+
 // Killed at each step of writing and putting the model in place: before the
 // switch the old model is whole and in use, after it the new one; either
 // way a later adaptation clears what the killed one left.
