@@ -4,12 +4,11 @@
 # folder; a kill in the middle of a take loses only that take; the restarted
 # program goes on from there; and one small adaptation runs end to end and
 # puts the adapted model in place. Screenshots at 96 and 120 dpi.
-# Usage: training_xvfb.sh TRAINING_EXECUTABLE REPO_DIR SCREENSHOT_DIR
+# Usage: training_xvfb.sh TRAINING_EXECUTABLE SCREENSHOT_DIR
 set -euo pipefail
 
 TRAINER=$1
-REPO=$2
-SHOTS=$3
+SHOTS=$2
 mkdir -p "$SHOTS"
 
 # Re-runs this script inside its own X server, then gives the helpers.
@@ -33,7 +32,7 @@ fail() {
 }
 
 # The first phrases of the training set, synthesised as the voice tests do.
-mapfile -t PHRASES < <(sed -n 's/^      "\(.*\)",$/\1/p' "$REPO/training/TrainingPhrases.cpp" | head -n 5)
+mapfile -t PHRASES < <("$TRAINER" --phrases | head -n 5)
 [ "${#PHRASES[@]}" -eq 5 ] || fail "the training phrases could not be read"
 for i in "${!PHRASES[@]}"; do
   flite -voice slt -t "${PHRASES[$i]}" -o "$WORK/raw.wav"
