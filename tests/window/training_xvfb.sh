@@ -3,7 +3,8 @@
 # files played as the microphone (ORVIM_MIC_WAV), kept in the user's data
 # folder; a kill in the middle of a take loses only that take; the restarted
 # program goes on from there; and one small adaptation runs end to end and
-# puts the adapted model in place. Screenshots at 96 and 120 dpi.
+# puts the adapted model in place; a take plays back through a sound server
+# of the test's own. Screenshots at 96 and 120 dpi.
 # Usage: training_xvfb.sh TRAINING_EXECUTABLE SCREENSHOT_DIR
 set -euo pipefail
 
@@ -21,6 +22,7 @@ MODEL=$XDG_DATA_HOME/Orvim/model
 PID=""
 cleanup() {
   [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
+  stop_room_server
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -91,11 +93,26 @@ PID=""
 [ ! -e "$TAKES/take-03.wav" ] || fail "the take being recorded was kept"
 echo "ok: a kill during a take loses only that take"
 
-# Restarted, the window is at the third phrase: its take is take-03.
+# Restarted, the window is at the third phrase: its take is take-03. From
+# now on a sound server of the test's own is there, to play takes back to.
+start_room_server "$WORK/room"
 start_trainer
 record_take 2 3
 grep -qxF "take-03.wav	${PHRASES[2]}" "$TAKES/takes.tsv" || fail "the restart did not resume at the third phrase: $(cat "$TAKES/takes.tsv")"
 echo "ok: the restart resumes at the first phrase without a take"
+
+# Play back: the take goes to the sound server as a stream of its own.
+press alt+p
+played=""
+for _ in $(seq 1 30); do
+  if pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Orvim voice training"'; then
+    played=yes
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$played" ] || fail "Play back sent nothing to the sound server"
+echo "ok: Play back plays the take through the sound server"
 press alt+n
 record_take 3 4
 press alt+n

@@ -1,11 +1,12 @@
 #include "training/TrainingWindowMain.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <memory>
 
 #include "core/OrvimError.h"
 #include "training/window/TrainingWindow.h"
-
-#include <QMessageBox>
 
 namespace orvim {
 
