@@ -9,6 +9,7 @@
 #include "training/UserModel.h"
 #include "training/window/LevelMeter.h"
 #include "training/window/TakePlayer.h"
+#include "training/window/TakeRecorder.h"
 #include "training/window/TakeStore.h"
 #include "training/window/TrainingWindow.h"
 #include "tests/support/OffscreenDpi.h"
@@ -396,6 +397,26 @@ TEST_F(WindowAdaptation, CancelledLeavesTheModelInUseAndSaysWhy) {
   EXPECT_EQ(readme(), "the model in use before\n");
   EXPECT_EQ(acousticModelProblem(userModelDir().toStdString()), std::nullopt);
   EXPECT_TRUE(child<QPushButton>("adaptButton")->isEnabled());
+}
+
+// A microphone that never pauses: the take ends at the length limit.
+TEST(TakeRecording, EndsAtTheLengthLimitWhenThereIsNoPause) {
+  QTemporaryDir dir;
+  const std::string noise = dir.filePath(QStringLiteral("noise.wav")).toStdString();
+  ASSERT_EQ(std::system(("sox -n -r 16000 -c 1 -b 16 -e signed-integer '" + noise +
+                         "' synth 30 pinknoise tremolo 3 60 gain -12 2>/dev/null")
+                            .c_str()),
+            0);
+  TakeRecorder recorder([noise] { return std::make_unique<WavFileSource>(noise, WavPacing::AsFastAsRead); });
+  std::optional<RecordedTake> take;
+  QObject::connect(&recorder, &TakeRecorder::finished, [&take](const RecordedTake& t) { take = t; });
+  recorder.start();
+  ASSERT_TRUE(QTest::qWaitFor([&take] { return take.has_value(); }, 20000));
+  EXPECT_EQ(take->end, RecordingEnd::LengthLimit);
+  const double limit = TakeRecorder::kLimitSeconds;
+  EXPECT_GE(seconds(take->samples), limit);
+  EXPECT_LT(seconds(take->samples), limit + 0.1);
+  EXPECT_FALSE(recorder.recording());
 }
 
 TEST(TakePlayback, WithoutASoundServerIsAMessage) {
