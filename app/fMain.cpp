@@ -19,7 +19,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 
@@ -192,6 +195,15 @@ void fMain::createControls() {
   labelSwitch = makeLabel("labelSwitch", QStringLiteral("Stop Voice Recognition"), bold975, Qt::white, 2325, 2115);
   // Called by its text, which says what a press does.
   labelSwitch->makePressable(QString());
+  // Right-click: the way to the voice training program.
+  voiceMenu = new QMenu(this);
+  voiceMenu->setObjectName(QStringLiteral("voiceMenu"));
+  voiceMenu->setAccessibleName(QStringLiteral("Voice input"));
+  voiceMenu->addAction(QStringLiteral("Voice training…"), this, &fMain::startVoiceTraining)
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  labelSwitch->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(labelSwitch, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { voiceMenu->popup(labelSwitch->mapToGlobal(at)); });
 
   Label1 = new Label(QString(), makeFont(QStringLiteral("Comic Sans MS"), 12, true), this, Label::Sizing::Fixed);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -371,6 +383,25 @@ void fMain::writeDisplays() {
 // every closed one out.
 void fMain::toggleTrays() { m_trayDock.toggleTrays(); }
 
+void fMain::startVoiceTraining() {
+  const QString folder =
+      m_services.programDir.empty() ? programDirectory() : QString::fromStdString(m_services.programDir);
+  const QString program = folder + QStringLiteral("/orvim-voice-training");
+  const QFileInfo info(program);
+  if (!info.isFile() || !info.isExecutable()) {
+    m_services.messageBox.show("The voice training program is not installed: " + program.toStdString() +
+                                   " is missing.",
+                               MsgButtons::Ok, MsgIcon::Exclamation);
+    return;
+  }
+  // Started on its own, without a shell: it outlives the calculator, and the
+  // calculator does not wait for it.
+  if (!QProcess::startDetached(program, {}, folder)) {
+    m_services.messageBox.show("The voice training program could not be started: " + program.toStdString(),
+                               MsgButtons::Ok, MsgIcon::Exclamation);
+  }
+}
+
 void fMain::setStatusText(const std::string& text) { labelStatus->setCaption(QString::fromStdString(text)); }
 
 void fMain::exitProgram() {
@@ -489,6 +520,10 @@ bool fMain::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_S: saveColors(); return true;
         default: break;
       }
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_V) {
+      startVoiceTraining();
+      return true;
     }
   }
   if (window != this) return false;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QPushButton;
 
 namespace orvim {
@@ -66,6 +67,10 @@ public:
   void toggleTrays() override;
   void setStatusText(const std::string& text) override;
   void changeSkin();
+  // Starts the voice training program from beside the calculator (Ctrl+Shift+V,
+  // or "Voice training…" on labelSwitch's context menu); a missing one is
+  // reported in a message box.
+  void startVoiceTraining();
   TrayDock& trayDock() { return m_trayDock; }
 
   // The state that start-up sets and other parts share.
@@ -96,6 +101,8 @@ public:
   std::array<Shape*, 3> Line1{};
   DragStrip* Image2 = nullptr;
   ArrowPairs arrows;
+  // labelSwitch's context menu.
+  QMenu* voiceMenu = nullptr;
   QTimer Timer1;
 
 signals:

@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/QtMessageBox.h"
+#include "training/UserModel.h"
 
 #include <QApplication>
 
@@ -36,6 +37,9 @@ int main(int argc, char* argv[]) {
   const orvim::StartupOptions options = orvim::StartupOptions::fromEnvironment();
   orvim::VoiceInputSettings voice;
   voice.microphone = [wav = options.microphoneWav] { return orvim::makeMicrophone(wav); };
+  // The model adapted to the user's voice by orvim-voice-training, when there
+  // is one; read at start-up.
+  voice.userModelDir = orvim::userModelDir().toStdString();
   orvim::fMain window(orvim::TwipsScale::fromScreen(options.twipsPerPixel), {messageBox, settings, endProgram, std::move(voice)});
   if (options.exitWhenShown) orvim::exitAfterFirstPaint(window);
   window.startUp();

@@ -19,7 +19,12 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -41,11 +46,12 @@ struct Harness {
 
   VoiceInputSettings voice = quietVoice();
   TwipsScale scale{15, 15};
+  std::string programDir = ORVIM_GRAMMAR_DIR;
 
   // Starts the window and waits for the last loading step, speech start,
   // which runs after the first paint (unless loading stopped before it).
   fMain& start(bool loadingRunsToTheEnd = true) {
-    window = std::make_unique<fMain>(scale, MainServices{boxes, settings, [this] { ++ends; }, voice, ORVIM_GRAMMAR_DIR});
+    window = std::make_unique<fMain>(scale, MainServices{boxes, settings, [this] { ++ends; }, voice, programDir});
     window->startUp();
     if (loadingRunsToTheEnd) {
       EXPECT_TRUE(QTest::qWaitFor([this] { return window->voiceStartHasRun(); }, 10000));
@@ -872,6 +878,83 @@ TEST(QtMessageBoxes, ShowTheirTextAsTypedAboveTheWindowThatOpenedThem) {
   EXPECT_TRUE(onTop);
   EXPECT_TRUE(modal);
 }
+
+// The voice training program, started from beside the calculator by
+// Ctrl+Shift+V or from the voice switch's context menu.
+namespace {
+
+struct TrainingLaunch {
+  const char* name;
+  bool programThere;
+  void (*ask)(fMain&);
+};
+
+void PrintTo(const TrainingLaunch& c, std::ostream* os) { *os << c.name; }
+
+void pressCtrlShiftV(fMain& w) { QTest::keyClick(w.Command1[4], Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); }
+
+void chooseFromContextMenu(fMain& w) {
+  // A right click: the button itself, then the context menu request the
+  // window system makes of it.
+  QTest::mouseClick(w.labelSwitch, Qt::RightButton, {}, QPoint(5, 5));
+  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), w.labelSwitch->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w.labelSwitch, &request);
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.voiceMenu->isVisible(); }, 2000)) << "no context menu";
+  const QList<QAction*> actions = w.voiceMenu->actions();
+  const auto found = std::find_if(actions.begin(), actions.end(),
+                                  [](QAction* a) { return a->text() == QStringLiteral("Voice training…"); });
+  ASSERT_NE(found, actions.end());
+  (*found)->trigger();
+  w.voiceMenu->hide();
+}
+
+}  // namespace
+
+class VoiceTrainingLaunch : public testing::TestWithParam<TrainingLaunch> {};
+
+TEST_P(VoiceTrainingLaunch, StartsTheProgramBesideTheCalculatorOrSaysItIsMissing) {
+  const TrainingLaunch& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ORVIM_GRAMMAR_DIR "/g.xml"), dir.filePath(QStringLiteral("g.xml"))));
+  const QString program = dir.filePath(QStringLiteral("orvim-voice-training"));
+  const QString marker = dir.filePath(QStringLiteral("started"));
+  if (c.programThere) {
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/started\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  Harness h;
+  h.programDir = dir.path().toStdString();
+  fMain& w = startActive(h);
+  const QString switchCaption = w.labelSwitch->caption();
+  c.ask(w);
+  if (HasFatalFailure()) return;
+  if (c.programThere) {
+    EXPECT_TRUE(QTest::qWaitFor([&marker] { return QFileInfo::exists(marker); }, 5000)) << "the program did not start";
+    QFile started(marker);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().trimmed(), "0") << "the program is started without arguments";
+    EXPECT_TRUE(h.boxes.shown.empty());
+  } else {
+    ASSERT_EQ(h.boxes.shown.size(), 1u);
+    EXPECT_EQ(h.boxes.shown[0].text, "The voice training program is not installed: " + program.toStdString() +
+                                         " is missing.");
+    EXPECT_EQ(h.boxes.shown[0].buttons, MsgButtons::Ok);
+  }
+  // Neither way touches the calculator or the voice switch.
+  EXPECT_EQ(w.labelSwitch->caption(), switchCaption);
+  EXPECT_EQ(text(w.tResult), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, VoiceTrainingLaunch,
+                         testing::Values(TrainingLaunch{"CtrlShiftV", true, pressCtrlShiftV},
+                                         TrainingLaunch{"CtrlShiftVWithoutTheProgram", false, pressCtrlShiftV},
+                                         TrainingLaunch{"ContextMenu", true, chooseFromContextMenu},
+                                         TrainingLaunch{"ContextMenuWithoutTheProgram", false, chooseFromContextMenu}),
+                         [](const testing::TestParamInfo<TrainingLaunch>& param) { return std::string(param.param.name); });
 
 int main(int argc, char** argv) {
   useOffscreenPlatform();
