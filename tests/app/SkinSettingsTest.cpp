@@ -8,7 +8,8 @@
 #include "platform/IniSettingsStore.h"
 #include "platform/Label.h"
 #include "core/OrvimError.h"
-#include "tests/app/Fakes.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/QuietVoice.h"
 
 #include <QDateTime>
 #include <QDir>

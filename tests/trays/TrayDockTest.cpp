@@ -5,7 +5,8 @@
 #include "app/fMain.h"
 #include "platform/DragStrip.h"
 #include "platform/Label.h"
-#include "tests/app/Fakes.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/QuietVoice.h"
 #include "tests/support/OffscreenDpi.h"
 #include "trays/TrayDock.h"
 
