@@ -9,7 +9,7 @@
 #include "gradient/SkinPalette.h"
 #include "gradient/clsGradient.h"
 #include "core/ImageSurface.h"
-#include "core/MessageBox.h"
+#include "tests/support/FakeServices.h"
 
 #include <QColor>
 #include <QImage>
@@ -53,17 +53,8 @@ std::array<std::int16_t, 3> midsInTwips(const Window& w) {
   return mids;
 }
 
-class CountingMessageBox : public orvim::MessageBoxService {
-public:
-  orvim::MsgResult show(const std::string&, orvim::MsgButtons, orvim::MsgIcon, const std::string&) override {
-    ++shown;
-    return orvim::MsgResult::Ok;
-  }
-  int shown = 0;
-};
-
 void exactRenderer(benchmark::State& state, Window w) {
-  CountingMessageBox box;
+  orvim::test::ScriptedMessageBox box;
   orvim::clsGradient gradient(box);
   orvim::ImageSurface surface(w.widthPx, w.heightPx, 15.0, orvim::SurfaceKind::Form);
   for (auto _ : state) {
@@ -72,7 +63,7 @@ void exactRenderer(benchmark::State& state, Window w) {
     benchmark::DoNotOptimize(surface.image().bits());
     benchmark::ClobberMemory();
   }
-  if (box.shown != 0) state.SkipWithError("the renderer reported a drawing failure");
+  if (!box.shown.empty()) state.SkipWithError("the renderer reported a drawing failure");
 }
 
 QColor qColorOf(ColorValue c) { return QColor(orvim::redOf(c), orvim::greenOf(c), orvim::blueOf(c)); }

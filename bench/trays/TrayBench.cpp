@@ -8,6 +8,7 @@
 
 #include "app/fMain.h"
 #include "platform/Desktop.h"
+#include "tests/support/FakeServices.h"
 #include "trays/TrayDock.h"
 
 #include <QApplication>
@@ -22,19 +23,6 @@
 using namespace orvim;
 
 namespace {
-
-class SilentBoxes : public MessageBoxService {
-public:
-  MsgResult show(const std::string&, MsgButtons buttons, MsgIcon, const std::string&) override {
-    return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
-  }
-};
-
-class NoSettings : public SettingsStore {
-public:
-  std::string read(const std::string&, const std::string&, const std::string&) override { return {}; }
-  void writeAll(const std::string&, const std::vector<SettingsEntry>&) override {}
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,8 +52,8 @@ int main(int argc, char** argv) {
   installFontSubstitutes();
   const int drags = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-  SilentBoxes boxes;
-  NoSettings settings;
+  test::ScriptedMessageBox boxes;
+  test::MemorySettingsStore settings;
   fMain window(TwipsScale(15, 15), {boxes, settings, [] {}});
   window.startUp();
   TrayDock& dock = window.trayDock();

@@ -9,7 +9,8 @@
 #include "platform/Shape.h"
 #include "platform/DragStrip.h"
 #include "platform/QtMessageBox.h"
-#include "tests/app/Fakes.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/QuietVoice.h"
 #include "tests/support/OffscreenDpi.h"
 
 #include <QAccessible>

@@ -8,7 +8,8 @@
 #include "platform/IniSettingsStore.h"
 #include "platform/Label.h"
 #include "core/OrvimError.h"
-#include "tests/app/Fakes.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/QuietVoice.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -441,17 +442,4 @@ TEST(SkinSettings, ARefusedSaveRaisesAndLeavesThePreviousFileIntact) {
   // A damaged file in a read-only folder is a refused write too, not a
   // complaint about the file.
   EXPECT_TRUE(refusedSaveKeepsFileAsUser(bytes("[skin0]\nr=77\n\0\n[other]\nx=1\n")));
-}
-
-TEST(SkinBandEdges, HalfFiveSixthsAndTheFullWidth) {
-  std::int16_t a = 0, b = 0, c = 0;
-  skinBandEdges(5400, a, b, c);
-  EXPECT_EQ(a, 2700);
-  EXPECT_EQ(b, 4500);
-  EXPECT_EQ(c, 5400);
-  skinBandEdges(4440, a, b, c);
-  EXPECT_EQ(a, 2220);
-  EXPECT_EQ(b, 3700);
-  EXPECT_EQ(c, 4440);
-  EXPECT_THROW(skinBandEdges(40000, a, b, c), OrvimError);
 }

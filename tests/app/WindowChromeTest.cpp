@@ -8,7 +8,8 @@
 #include "platform/DisplayBox.h"
 #include "platform/DragStrip.h"
 #include "platform/Label.h"
-#include "tests/app/Fakes.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/QuietVoice.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -6,7 +6,7 @@
 #include "core/ImageSurface.h"
 #include "platform/Desktop.h"
 #include "platform/Label.h"
-#include "tests/app/Fakes.h"
+#include "tests/support/FakeServices.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
 #pragma once
-// Test doubles for the main window's services: the GUI-free ones, and a
-// silent microphone for voice input on the real speech model.
+// Test doubles for voice input on the real speech model: a silent microphone
+// and the voice settings that use it. The GUI-free doubles are in
+// FakeServices.h.
 
 #include "platform/speech/AudioSource.h"
-#include "tests/support/FakeServices.h"
 #include "voice/VoiceInput.h"
 
 #include <algorithm>
