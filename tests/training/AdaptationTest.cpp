@@ -17,7 +17,7 @@
 #include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
-#include "tests/voice/Synthesise.h"
+#include "tests/support/Synthesise.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
 #include "training/TakeSet.h"

@@ -34,7 +34,7 @@
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
-#include "tests/voice/Synthesise.h"
+#include "tests/support/Synthesise.h"
 #include "voice/VoiceInput.h"
 
 using namespace orvim;

@@ -17,8 +17,8 @@
 #include "platform/speech/RecognitionPipeline.h"
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/WavFileSource.h"
-#include "tests/voice/ShippedRecogniser.h"
-#include "tests/voice/Synthesise.h"
+#include "tests/platform/speech/ShippedRecogniser.h"
+#include "tests/support/Synthesise.h"
 
 using namespace orvim;
 

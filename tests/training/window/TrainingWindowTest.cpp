@@ -14,7 +14,7 @@
 #include "training/window/TrainingWindow.h"
 #include "voice/VoiceInput.h"
 #include "tests/support/OffscreenDpi.h"
-#include "tests/voice/Synthesise.h"
+#include "tests/support/Synthesise.h"
 
 #include <QApplication>
 #include <QDir>

@@ -23,7 +23,7 @@
 #include "platform/speech/RejectionRule.h"
 #include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
-#include "tests/voice/ShippedRecogniser.h"
+#include "tests/platform/speech/ShippedRecogniser.h"
 
 using namespace orvim;
 

@@ -17,7 +17,7 @@
 #include "platform/speech/Endpointer.h"
 #include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/StreamingRecognizer.h"
-#include "tests/voice/ShippedRecogniser.h"
+#include "tests/platform/speech/ShippedRecogniser.h"
 
 using namespace orvim;
 

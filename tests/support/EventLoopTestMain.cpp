@@ -1,5 +1,5 @@
-// The speech tests need a Qt application object: the recognition context
-// delivers its events through the event loop.
+// Tests of code that delivers through the event loop (the speech layer's
+// recognition context) need a Qt application object.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
