@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/speech/RecognitionEngine.h"
 #include "platform/speech/WavFileSource.h"
@@ -125,7 +126,7 @@ protected:
 QTemporaryDir* Adapting::takeFolder = nullptr;
 
 TEST_F(Adapting, WritesAnAdaptedModelThatTheEngineLoadsAndThatHearsTheTakes) {
-  const ProgramRun run = adapt();
+  const ProgramRun run = adapt({kNoHearing});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("adapted to 8 takes"), std::string::npos) << run.out;
   expectCompleteModelInPlace();
@@ -141,14 +142,16 @@ TEST_F(Adapting, WritesAnAdaptedModelThatTheEngineLoadsAndThatHearsTheTakes) {
   // well as the standard one.
   SpeechModelPaths adapted = standardModel(kProgramDir);
   adapted.acousticModelDir = model().string();
-  TakeRecogniser before(standardModel(kProgramDir), kProgramDir + "/g.xml");
-  TakeRecogniser after(adapted, kProgramDir + "/g.xml");
+  const auto right = [](const SpeechModelPaths& model, int* count) {
+    TakeRecogniser recogniser(model, kProgramDir + "/g.xml");
+    for (const Take& t : readTakes(takesDir())) {
+      *count += !heardInstead(recogniser, WavFileSource::readAll(takesDir() + "/" + t.wav), t.phrase).has_value();
+    }
+  };
   int rightBefore = 0, rightAfter = 0;
-  for (const Take& t : readTakes(takesDir())) {
-    const auto samples = WavFileSource::readAll(takesDir() + "/" + t.wav);
-    rightBefore += !heardInstead(before, samples, t.phrase).has_value();
-    rightAfter += !heardInstead(after, samples, t.phrase).has_value();
-  }
+  std::thread first(right, standardModel(kProgramDir), &rightBefore);
+  right(adapted, &rightAfter);
+  first.join();
   EXPECT_GE(rightAfter, rightBefore);
   EXPECT_GT(rightAfter, 0);
 }
