@@ -343,6 +343,30 @@ SpeechModelPaths SpeechModelPaths::forProgram(const std::string& programDir,
   return paths;
 }
 
+SpeechModelPaths SpeechModelPaths::forProgram(const std::string& programDir, const std::string& userModelDir,
+                                               std::optional<OrvimError>* modelProblem) {
+  std::optional<OrvimError> shippedProblem;
+  const SpeechModelPaths standard = forProgram(programDir, &shippedProblem);
+  std::error_code ec;
+  if (!userModelDir.empty() && std::filesystem::is_directory(userModelDir, ec)) {
+    SpeechModelPaths own = standard;
+    own.acousticModelDir = userModelDir;
+    try {
+      own.checkAcousticModel();
+      return own;
+    } catch (const OrvimError& error) {
+      if (modelProblem != nullptr) {
+        std::string text = error.messageText() + "; the model of " + standard.acousticModelDir + " is used instead";
+        if (shippedProblem) text += " (" + shippedProblem->messageText() + ")";
+        *modelProblem = OrvimError(error.number(), text);
+      }
+      return standard;
+    }
+  }
+  if (modelProblem != nullptr && shippedProblem) *modelProblem = shippedProblem;
+  return standard;
+}
+
 void SpeechModelPaths::checkAcousticModel() const {
   namespace fs = std::filesystem;
   const auto missing = [this](const std::string& file) {

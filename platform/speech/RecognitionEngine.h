@@ -42,6 +42,14 @@ struct SpeechModelPaths {
   // wrong with it is put into *shippedModelProblem when given.
   static SpeechModelPaths forProgram(const std::string& programDir,
                                      std::optional<OrvimError>* shippedModelProblem = nullptr);
+  // The same, preferring the model adapted to the user's voice in
+  // userModelDir (empty: none) when it is there and passes
+  // checkAcousticModel. A user's model that is there but fails the check is
+  // passed over for the model forProgram(programDir) gives, and what is
+  // wrong with it goes into *modelProblem (with the shipped model's problem,
+  // should it have one as well).
+  static SpeechModelPaths forProgram(const std::string& programDir, const std::string& userModelDir,
+                                     std::optional<OrvimError>* modelProblem);
   // Raises OrvimError unless the acoustic model folder holds the files the
   // decoder needs (ModelMissing) and each has a sound header and the size
   // its header gives (ModelDamaged). The decoder's own loaders end the
