@@ -5,11 +5,13 @@
 #include "platform/Desktop.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/QtMessageBox.h"
+#include "training/UserModel.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 int main(int argc, char* argv[]) {
   // The windows are laid out in twips converted by the screen's own DPI (a
@@ -30,7 +32,11 @@ int main(int argc, char* argv[]) {
     std::fflush(nullptr);
     std::_Exit(0);
   };
-  orvim::fMain window(orvim::TwipsScale::fromScreen(), {messageBox, settings, endProgram});
+  orvim::MainServices services{messageBox, settings, endProgram};
+  // The model adapted to the user's voice by orvim-voice-training, when there
+  // is one; read at start-up.
+  services.voice.userModelDir = orvim::userModelDir().toStdString();
+  orvim::fMain window(orvim::TwipsScale::fromScreen(), std::move(services));
   orvim::exitAfterFirstPaintIfAsked(window);
   window.startUp();
   return QApplication::exec();

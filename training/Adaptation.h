@@ -37,8 +37,6 @@ struct AdaptationRequest {
 struct AdaptationOutcome {
   bool ok = false;
   QString message;  // what was done, or why nothing was
-  // Takes the recogniser heard as another phrase (kept, only reported).
-  std::vector<std::string> warnings;
 };
 
 // Runs the whole adaptation in the calling thread. progress (optional) is

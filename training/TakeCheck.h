@@ -45,6 +45,7 @@ public:
   // The phrase texts heard in the take, joined by "|" ("" when nothing was
   // accepted).
   std::string hear(std::span<const std::int16_t> samples);
+  const CommandGrammar& grammar() const;
 
 private:
   struct Impl;

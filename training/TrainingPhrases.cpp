@@ -56,18 +56,18 @@ const std::vector<std::string>& trainingPhrases() {
       "nineteen over thirteen percent",
       "exit",
       "ten to the power of four equal",
-      "point two times sixteen delete",
+      "point two zero times sixteen delete",
       "all clear",
       "what is seventy eight minus nineteen makes",
       "clear all",
-      "six zero five plus oh eight percent is",
+      "six naught five plus oh eight percent is",
       "cancel",
       "eighty seven x eleven add fifteen",
       "twelve take away ninety divided by forty",
       "clear",
       "minus fifty six sign",
       "one thousand and seventeen multiplied by fifteen",
-      "seventeen thousand and eighteen divide by thirteen x ninety naught",
+      "seventeen thousand and eighteen divide by thirteen x ninety",
   };
   return phrases;
 }

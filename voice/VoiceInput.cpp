@@ -28,7 +28,8 @@ void VoiceInput::startUp(const std::string& programDir) {
   m_programDir = programDir;
   std::optional<OrvimError> shippedModelProblem;
   const SpeechModelPaths model =
-      m_settings.model ? *m_settings.model : SpeechModelPaths::forProgram(programDir, &shippedModelProblem);
+      m_settings.model ? *m_settings.model
+                       : SpeechModelPaths::forProgram(programDir, m_settings.userModelDir, &shippedModelProblem);
   m_context = std::make_unique<RecoContext>(model, m_settings.microphone());
   connect(m_context.get(), &RecoContext::Recognition, this,
           [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
@@ -41,8 +42,8 @@ void VoiceInput::startUp(const std::string& programDir) {
   // Runs even when the grammar failed to load.
   m_lastListenRequest = ListenRequest::StartUp;
   m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
-  // Voice input works with Debian's model; the user still learns that the
-  // program's own is damaged, and why.
+  // Voice input works with the standard model; the user still learns that
+  // the adapted one or the program's own is damaged, and why.
   if (shippedModelProblem) emit startUpFailed(*shippedModelProblem);
 }
 

@@ -33,6 +33,9 @@ struct VoiceInputSettings {
   // Unset: the model shipped beside the program, or Debian's
   // (SpeechModelPaths::forProgram).
   std::optional<SpeechModelPaths> model;
+  // With model unset: the folder of the model adapted to the user's voice,
+  // preferred while it is complete and valid (empty: none).
+  std::string userModelDir;
   std::function<std::unique_ptr<AudioSource>()> microphone = microphoneFromEnvironment;
 };
 

@@ -276,6 +276,38 @@ TEST_F(VoiceInputTest, ADamagedModelBesideTheProgramIsReportedAndDebiansIsUsed) 
   EXPECT_EQ(late.startUp.size(), 1u);
 }
 
+// The model adapted to the user's voice: used when intact; when damaged,
+// reported as a damaged shipped model is and the standard model used.
+TEST_F(VoiceInputTest, TheUsersIntactModelIsUsedWithoutAReport) {
+  const std::string own = dirPath() + "/user-model";
+  std::filesystem::copy(SpeechModelPaths::debianDefault().acousticModelDir, own);
+  VoiceInputSettings settings = fakeDevice();
+  settings.userModelDir = own;
+  VoiceInput voice(messages, settings);
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, own);
+  ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
+  EXPECT_TRUE(late.startUp.empty());
+}
+
+TEST_F(VoiceInputTest, TheUsersDamagedModelIsReportedAndTheStandardOneUsed) {
+  const std::string own = dirPath() + "/user-model";
+  std::filesystem::copy(SpeechModelPaths::debianDefault().acousticModelDir, own);
+  std::filesystem::resize_file(own + "/means", 1000);
+  VoiceInputSettings settings = fakeDevice();
+  settings.userModelDir = own;
+  VoiceInput voice(messages, settings);
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_EQ(late.startUp.size(), 1u);
+  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::ModelDamaged));
+  EXPECT_NE(late.startUp[0].messageText().find(own + "/means"), std::string::npos) << late.startUp[0].messageText();
+  EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
+  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
+}
+
 // A sound server that accepts connections and never answers: the listening
 // socket's backlog takes the connection, nothing ever reads it.
 class StuckSoundServer : public VoiceInputTest {

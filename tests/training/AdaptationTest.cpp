@@ -1,0 +1,336 @@
+// The adaptation end to end, through orvim-voice-training --adapt and the
+// Adaptation object: synthesised takes of the training phrases, refusals of
+// bad ones, the model switched atomically even when the program is killed,
+// and cancelling.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/WavFileSource.h"
+#include "tests/training/TakeAudio.h"
+#include "tests/voice/Synthesise.h"
+#include "training/Adaptation.h"
+#include "training/TakeCheck.h"
+#include "training/TakeSet.h"
+#include "training/TrainingPhrases.h"
+#include "training/UserModel.h"
+
+namespace orvim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace trainingtest;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The standard model the build places beside the programs.
+const std::string kProgramDir = ORVIM_PROGRAM_DIR;
+const std::string kOldMarker = "the model in use before\n";
+
+struct ProgramRun {
+  int exitCode = -1;
+  bool crashed = false;
+  std::string out;
+  std::string err;
+};
+
+// Takes of the first phrases of the training set, by two synthetic voices.
+void makeTakes(const std::string& folder, std::size_t count) {
+  std::vector<Take> takes;
+  const auto& phrases = trainingPhrases();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& phrase = phrases[i % phrases.size()];
+    const std::string wav = speechtest::synthesise(folder, i % 2 ? "flite" : "espeak-ng", i % 2 ? "slt" : "en-us",
+                                                   phrase);
+    takes.push_back({fs::path(wav).filename().string(), phrase});
+  }
+  writeTakes(folder, takes);
+}
+
+class Adapting : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    takeFolder = new QTemporaryDir;
+    makeTakes(takeFolder->path().toStdString(), 8);
+  }
+  static void TearDownTestSuite() {
+    delete takeFolder;
+    takeFolder = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    fs::copy(takesDir(), work("takes"));
+    // An older model in place, to see that it stays until a new one is ready.
+    fs::create_directories(work("data"));
+    fs::copy(standardModel(kProgramDir).acousticModelDir, model());
+    std::ofstream(model() / "README", std::ios::trunc) << kOldMarker;
+  }
+  static std::string takesDir() { return takeFolder->path().toStdString(); }
+  fs::path work(const char* name) const { return fs::path(dir.path().toStdString()) / name; }
+  fs::path model() const { return work("data") / "model"; }
+
+  ProgramRun adapt(const QStringList& extra = {}, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+            int killAfterMs = -1) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QStringList args = {QStringLiteral("--adapt"), QString::fromStdString(work("takes").string()),
+                        QStringLiteral("--out"), QString::fromStdString(model().string())};
+    p.start(QStringLiteral(ORVIM_TRAINING_PROGRAM), args + extra);
+    EXPECT_TRUE(p.waitForStarted());
+    if (killAfterMs >= 0) {
+      p.waitForFinished(killAfterMs);
+      if (p.state() != QProcess::NotRunning) p.kill();
+    }
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, p.readAllStandardOutput().toStdString(),
+            p.readAllStandardError().toStdString()};
+  }
+  // The model in place is complete, and the calculator takes it.
+  void expectCompleteModelInPlace() {
+    EXPECT_EQ(acousticModelProblem(model().string()), std::nullopt);
+    std::optional<OrvimError> problem;
+    EXPECT_EQ(SpeechModelPaths::forProgram(kProgramDir, model().string(), &problem).acousticModelDir, model().string());
+    EXPECT_FALSE(problem.has_value()) << problem->messageText();
+  }
+  bool oldModelInPlace() { return readFile(model() / "README") == kOldMarker; }
+  std::vector<std::string> besideTheModel() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work("data"))) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  static QTemporaryDir* takeFolder;
+  QTemporaryDir dir;
+};
+QTemporaryDir* Adapting::takeFolder = nullptr;
+
+TEST_F(Adapting, WritesAnAdaptedModelThatTheEngineLoadsAndThatHearsTheTakes) {
+  const ProgramRun run = adapt();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("adapted to 8 takes"), std::string::npos) << run.out;
+  expectCompleteModelInPlace();
+  EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+  const fs::path base = standardModel(kProgramDir).acousticModelDir;
+  // New means and variances; the rest is the base model's.
+  EXPECT_NE(readFile(model() / "means"), readFile(base / "means"));
+  EXPECT_NE(readFile(model() / "variances"), readFile(base / "variances"));
+  for (const char* same : {"mdef", "sendump", "transition_matrices", "feat.params", "noisedict"}) {
+    EXPECT_EQ(readFile(model() / same), readFile(base / same)) << same;
+  }
+  // The adapted recogniser hears the takes it was adapted on at least as
+  // well as the standard one.
+  SpeechModelPaths adapted = standardModel(kProgramDir);
+  adapted.acousticModelDir = model().string();
+  TakeRecogniser before(standardModel(kProgramDir), kProgramDir + "/g.xml");
+  TakeRecogniser after(adapted, kProgramDir + "/g.xml");
+  int rightBefore = 0, rightAfter = 0;
+  for (const Take& t : readTakes(takesDir())) {
+    const auto samples = WavFileSource::readAll(takesDir() + "/" + t.wav);
+    rightBefore += !heardInstead(before, samples, t.phrase).has_value();
+    rightAfter += !heardInstead(after, samples, t.phrase).has_value();
+  }
+  EXPECT_GE(rightAfter, rightBefore);
+  EXPECT_GT(rightAfter, 0);
+}
+
+TEST_F(Adapting, AdaptsFromTheStandardModelAndNeverFromTheUsersOwn) {
+  ASSERT_EQ(adapt().exitCode, 0);
+  const std::string first = readFile(model() / "means");
+  // Again with the same takes: the same result, not an adaptation of the
+  // first one.
+  const ProgramRun again = adapt();
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(readFile(model() / "means"), first);
+  const ProgramRun onItself = adapt({QStringLiteral("--base"), QString::fromStdString(model().string())});
+  EXPECT_EQ(onItself.exitCode, 1);
+  EXPECT_NE(onItself.err.find("cannot replace the model it is adapted from"), std::string::npos) << onItself.err;
+}
+
+TEST_F(Adapting, ATakeHeardAsAnotherPhraseIsOnlyWarnedAboutAndKept) {
+  // The first take (espeak-ng's "toggle") listed as "exit".
+  std::vector<Take> takes = readTakes(work("takes").string());
+  ASSERT_EQ(takes[0].phrase, "toggle");
+  takes[0].phrase = "exit";
+  writeTakes(work("takes").string(), takes);
+  const ProgramRun run = adapt();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(takes[0].wav + ": warning: the recogniser heard \"toggle\" instead of \"exit\"; the take is kept"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(oldModelInPlace());
+}
+
+struct Refusal {
+  const char* name;
+  // Spoils the takes folder (or the environment).
+  std::function<void(const fs::path& takes, QProcessEnvironment& env)> spoil;
+  std::vector<std::string> says;
+};
+
+// The second take replaced by other audio.
+std::function<void(const fs::path&, QProcessEnvironment&)> secondTakeIs(std::vector<std::int16_t> (*audio)()) {
+  return [audio](const fs::path& takes, QProcessEnvironment&) {
+    writeWav((takes / readTakes(takes.string())[1].wav).string(), audio());
+  };
+}
+
+const Refusal kRefusals[] = {
+    {"SilentTake", secondTakeIs([] { return noise(3.0, -75.0); }), {": refused: The take is silent"}},
+    {"ClippedTake", secondTakeIs([] { return withSilence(sine(1.5, 200.0, 3.0)); }),
+     {": refused: The take is clipped"}},
+    {"TooShortTake", secondTakeIs([] { return sine(0.1, 200.0, 0.3); }), {": refused: The take is far too short"}},
+    {"TooLongTake", secondTakeIs([] { return withSilence(noise(19.0, -20.0)); }),
+     {": refused: The take is far too long"}},
+    {"PhraseNotOfTheGrammar",
+     [](const fs::path& takes, QProcessEnvironment&) {
+       auto list = readTakes(takes.string());
+       list[1].phrase = "twelve twelve";
+       writeTakes(takes.string(), list);
+     },
+     {": refused: the phrase \"twelve twelve\" is not a phrase of the grammar"}},
+    {"MalformedList",
+     [](const fs::path& takes, QProcessEnvironment&) { std::ofstream(takes / "takes.tsv", std::ios::app) << "x.wav\n"; },
+     {"takes.tsv line 9: no tab"}},
+    {"NoList", [](const fs::path& takes, QProcessEnvironment&) { fs::remove(takes / "takes.tsv"); },
+     {"takes.tsv cannot be read"}},
+    {"SphinxtrainMissing",
+     [](const fs::path&, QProcessEnvironment& env) { env.insert("ORVIM_SPHINXTRAIN_DIR", "/nonexistent"); },
+     {"/nonexistent/bw", "Install the Debian package sphinxtrain"}},
+    {"FeatureProgramMissing", [](const fs::path&, QProcessEnvironment& env) { env.insert("PATH", "/nonexistent"); },
+     {"sphinx_fe", "sphinxbase-utils"}},
+};
+
+class Refused : public Adapting, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refused, ExitsWithTheReasonAndLeavesTheModelInUse) {
+  const Refusal& r = GetParam();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  r.spoil(work("takes"), env);
+  const std::string oldMeans = readFile(model() / "means");
+  const ProgramRun run = adapt({}, env);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  for (const auto& text : r.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  EXPECT_TRUE(oldModelInPlace());
+  EXPECT_EQ(readFile(model() / "means"), oldMeans);
+  EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapt, Refused, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+TEST_F(Adapting, ArgumentsMissingShowTheUsage) {
+  QProcess p;
+  p.start(QStringLiteral(ORVIM_TRAINING_PROGRAM), {QStringLiteral("--adapt"), QStringLiteral("somewhere")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 2);
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_NE(err.find("both --adapt and --out are needed"), std::string::npos) << err;
+  EXPECT_NE(err.find("only warned about and kept"), std::string::npos) << err;
+}
+
+// Killed at each step of writing and putting the model in place: before the
+// switch the old model is whole and in use, after it the new one; either
+// way a later adaptation clears what the killed one left.
+struct KillPoint {
+  const char* at;
+  bool newModelInPlace;
+};
+
+class KilledAt : public Adapting, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledAt, LeavesOneCompleteModelInUse) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ORVIM_TRAINING_KILL_AT", GetParam().at);
+  const ProgramRun killed = adapt({}, env);
+  ASSERT_TRUE(killed.crashed) << killed.err;
+  expectCompleteModelInPlace();
+  EXPECT_EQ(oldModelInPlace(), !GetParam().newModelInPlace);
+  const ProgramRun again = adapt();
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  expectCompleteModelInPlace();
+  EXPECT_FALSE(oldModelInPlace());
+  EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapt, KilledAt,
+                         ::testing::Values(KillPoint{"adapted", false}, KillPoint{"written", false},
+                                           KillPoint{"checked", false}, KillPoint{"exchanged", true}),
+                         [](const ::testing::TestParamInfo<KillPoint>& param) { return std::string(param.param.at); });
+
+TEST_F(Adapting, KilledAtAnyMomentLeavesOneCompleteModelInUse) {
+  // Killed from outside after growing delays, through the take checks, the
+  // children and the switch.
+  for (const int ms : {300, 1500, 3000, 4500, 6000}) {
+    const ProgramRun run = adapt({}, QProcessEnvironment::systemEnvironment(), ms);
+    SCOPED_TRACE(ms);
+    expectCompleteModelInPlace();
+    if (!run.crashed) {
+      EXPECT_FALSE(oldModelInPlace());
+    }
+  }
+}
+
+TEST_F(Adapting, CancelledWhileAligningLeavesTheModelInUseAndNoFolder) {
+  Adaptation adaptation;
+  QSignalSpy finished(&adaptation, &Adaptation::finished);
+  std::vector<int> percents;
+  QObject::connect(&adaptation, &Adaptation::progress, [&](int percent, const QString& step) {
+    percents.push_back(percent);
+    if (step.startsWith(QStringLiteral("Aligning"))) adaptation.cancel();
+  });
+  adaptation.start(QString::fromStdString(work("takes").string()),
+                   QString::fromStdString(standardModel(kProgramDir).acousticModelDir),
+                   QString::fromStdString(model().string()));
+  EXPECT_TRUE(adaptation.isRunning());
+  ASSERT_TRUE(finished.wait(60000));
+  EXPECT_FALSE(adaptation.isRunning());
+  EXPECT_FALSE(finished[0][0].toBool());
+  EXPECT_TRUE(finished[0][1].toString().contains(QStringLiteral("cancelled"))) << finished[0][1].toString().toStdString();
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_TRUE(oldModelInPlace());
+  EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+}
+
+TEST_F(Adapting, InAWindowReportsProgressAndPutsTheModelInPlace) {
+  Adaptation adaptation;
+  QSignalSpy finished(&adaptation, &Adaptation::finished);
+  QSignalSpy progress(&adaptation, &Adaptation::progress);
+  adaptation.start(QString::fromStdString(work("takes").string()),
+                   QString::fromStdString(standardModel(kProgramDir).acousticModelDir),
+                   QString::fromStdString(model().string()));
+  ASSERT_TRUE(finished.wait(60000));
+  EXPECT_TRUE(finished[0][0].toBool()) << finished[0][1].toString().toStdString();
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.last()[0].toInt(), 100);
+  expectCompleteModelInPlace();
+  EXPECT_FALSE(oldModelInPlace());
+}
+
+TEST_F(Adapting, ABadTakeIsRefusedByTheLibraryToo) {
+  writeWav((work("takes") / readTakes(work("takes").string())[2].wav).string(), noise(2.0, -80.0));
+  const AdaptationOutcome outcome =
+      adaptModel({QString::fromStdString(work("takes").string()),
+                  QString::fromStdString(standardModel(kProgramDir).acousticModelDir),
+                  QString::fromStdString(model().string()), {}});
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.message.contains(QString::fromStdString(readTakes(work("takes").string())[2].wav)));
+  EXPECT_TRUE(outcome.message.contains(QStringLiteral("silent"))) << outcome.message.toStdString();
+  EXPECT_TRUE(outcome.message.contains(QStringLiteral("The model in use is unchanged")));
+  EXPECT_TRUE(oldModelInPlace());
+}
+
+}  // namespace
+}  // namespace orvim

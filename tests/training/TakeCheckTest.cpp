@@ -1,0 +1,176 @@
+// Takes checked from WAV files: generated silence, noise, clipped tones,
+// takes far too short or too long, other formats, and synthesised speech;
+// and the recogniser's opinion of a take.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/WavFileSource.h"
+#include "tests/training/TakeAudio.h"
+#include "tests/voice/Synthesise.h"
+#include "training/TakeCheck.h"
+#include "training/UserModel.h"
+
+namespace orvim {
+namespace {
+
+using namespace trainingtest;
+
+struct Case {
+  const char* name;
+  std::function<std::vector<std::int16_t>(const std::string& folder)> audio;
+  int phraseWords;
+  TakeProblem problem;
+  const char* says;  // in the message
+};
+
+// A synthesised phrase, as a recorded take would hold it.
+std::vector<std::int16_t> spoken(const std::string& folder, const std::string& text, const std::string& voice = "en-us") {
+  return WavFileSource::readAll(speechtest::synthesise(folder, "espeak-ng", voice, text));
+}
+
+const Case kCases[] = {
+    {"DigitalSilence", [](const std::string&) { return std::vector<std::int16_t>(32000, 0); }, 1,
+     TakeProblem::Silent, "silent"},
+    {"QuietRoomOnly", [](const std::string&) { return noise(3.0, -70.0); }, 1, TakeProblem::Silent, "silent"},
+    {"SteadyFanNoise", [](const std::string&) { return noise(3.0, -30.0); }, 1, TakeProblem::Silent, "silent"},
+    {"SpeechFarBelowAnyVoice",
+     [](const std::string& f) { return scaled(spoken(f, "twelve plus three equals"), -54.0); }, 4,
+     TakeProblem::Silent, "silent"},
+    {"ClippedSine", [](const std::string&) { return withSilence(sine(1.0, 440.0, 2.0)); }, 1, TakeProblem::Clipped,
+     "clipped"},
+    {"SpeechTooLoud", [](const std::string& f) { return scaled(spoken(f, "twelve plus three equals"), 12.0); }, 4,
+     TakeProblem::Clipped, "clipped"},
+    {"ATenthOfASecond", [](const std::string&) { return sine(0.1, 300.0, 0.3); }, 1, TakeProblem::TooShort,
+     "far too short"},
+    {"AClickInSilence",
+     [](const std::string&) {
+       std::vector<std::int16_t> s = noise(2.0, -70.0);
+       for (std::size_t i = 16000; i < 16080; ++i) s[i] = 12000;
+       return s;
+     },
+     1, TakeProblem::TooShort, "far too short"},
+    {"OneWordForALongPhrase", [](const std::string& f) { return spoken(f, "toggle"); }, 9, TakeProblem::TooShort,
+     "far too short"},
+    {"TwentySecondsOfRecording",
+     [](const std::string& f) {
+       std::vector<std::int16_t> s = spoken(f, "twelve plus three equals");
+       const std::vector<std::int16_t> room = noise(20.0 - static_cast<double>(s.size()) / 16000, -70.0);
+       s.insert(s.end(), room.begin(), room.end());
+       return s;
+     },
+     8, TakeProblem::TooLong, "far too long"},
+    {"SpeechRunningOnForOneWord",
+     [](const std::string& f) {
+       return spoken(f, "twelve plus three equals seven times eight minus nine divided by four");
+     },
+     1, TakeProblem::TooLong, "far too long"},
+    {"AGoodTake", [](const std::string& f) { return spoken(f, "twelve plus three equals"); }, 4, TakeProblem::None,
+     ""},
+    {"AGoodQuietTake",
+     [](const std::string& f) { return scaled(spoken(f, "what is six over two", "en-gb"), -30.0); }, 5,
+     TakeProblem::None, ""},
+    {"AGoodLoudTakeTouchingFullScale",
+     [](const std::string& f) { return scaled(spoken(f, "save colors"), 6.0); }, 2, TakeProblem::None, ""},
+    {"AGoodTakeOfUnknownLength", [](const std::string& f) { return spoken(f, "cancel"); }, 0, TakeProblem::None,
+     ""},
+};
+
+class TakeCheck : public ::testing::TestWithParam<Case> {
+protected:
+  QTemporaryDir dir;
+  std::string folder() const { return dir.path().toStdString(); }
+};
+
+TEST_P(TakeCheck, FromAWavFile) {
+  const Case& c = GetParam();
+  ASSERT_TRUE(dir.isValid());
+  const std::string wav = folder() + "/take.wav";
+  writeWav(wav, c.audio(folder()));
+  const TakeVerdict verdict = checkTakeFile(wav, c.phraseWords);
+  EXPECT_EQ(verdict.problem, c.problem) << verdict.message;
+  if (c.problem == TakeProblem::None) {
+    EXPECT_EQ(verdict.message, "");
+  } else {
+    EXPECT_NE(verdict.message.find(std::string("The take is ") + c.says), std::string::npos) << verdict.message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, TakeCheck, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+struct Format {
+  const char* name;
+  int rate;
+  int channels;
+  int bits;
+};
+
+class TakeFormat : public ::testing::TestWithParam<Format> {};
+
+TEST_P(TakeFormat, OtherThan16kHzMono16BitIsNamed) {
+  const Format& f = GetParam();
+  QTemporaryDir dir;
+  const std::string wav = dir.path().toStdString() + "/take.wav";
+  writeWav(wav, withSilence(sine(1.0, 300.0, 0.3)), f.rate, f.channels, f.bits);
+  const TakeVerdict verdict = checkTakeFile(wav, 1);
+  EXPECT_EQ(verdict.problem, TakeProblem::NotMono16k);
+  EXPECT_NE(verdict.message.find(f.bits == 16 ? "16 kHz mono" : "16-bit"), std::string::npos) << verdict.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TakeFormat,
+                         ::testing::Values(Format{"Stereo", 16000, 2, 16}, Format{"CdRate", 44100, 1, 16},
+                                           Format{"Telephone", 8000, 1, 16}, Format{"EightBit", 16000, 1, 8}),
+                         [](const ::testing::TestParamInfo<Format>& param) { return std::string(param.param.name); });
+
+TEST(TakeFile, ThatIsNoWavIsRefusedWithTheReason) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/take.wav";
+  std::ofstream(path) << "twelve plus three";
+  EXPECT_EQ(checkTakeFile(path).problem, TakeProblem::NotMono16k);
+  EXPECT_NE(checkTakeFile(path).message.find("RIFF"), std::string::npos);
+  EXPECT_NE(checkTakeFile(path + "-none").message.find("cannot be opened"), std::string::npos);
+}
+
+// The recogniser in use, loaded once for these tests.
+class HeardInstead : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    recogniser = new TakeRecogniser(standardModel(ORVIM_SOURCE_DIR "/voice"), ORVIM_SOURCE_DIR "/voice/g.xml");
+  }
+  static void TearDownTestSuite() {
+    delete recogniser;
+    recogniser = nullptr;
+  }
+  static TakeRecogniser* recogniser;
+  QTemporaryDir dir;
+  std::string folder() const { return dir.path().toStdString(); }
+};
+TakeRecogniser* HeardInstead::recogniser = nullptr;
+
+TEST_F(HeardInstead, NothingWhenTheTakeRunsWhatThePhraseRuns) {
+  // Read as written, and read digit by digit for a phrase of numbers: the
+  // same keys.
+  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "exit"), "exit"), std::nullopt);
+  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "seven times eight equals"), "seven times eight equals"),
+            std::nullopt);
+  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "one two plus three"), "twelve plus three"), std::nullopt);
+}
+
+TEST_F(HeardInstead, WhatWasHeardWhenTheTakeIsOfAnotherPhrase) {
+  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "exit"), "toggle"), "exit");
+  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "seven times eight equals"), "seven plus eight equals"),
+            "seven times eight equals");
+}
+
+TEST_F(HeardInstead, NothingHeardIsSaidSo) {
+  EXPECT_EQ(heardInstead(*recogniser, noise(2.0, -70.0), "toggle"), "");
+}
+
+}  // namespace
+}  // namespace orvim

@@ -1,0 +1,11 @@
+// The training tests need a Qt application object: child processes and the
+// adaptation's queued signals.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
