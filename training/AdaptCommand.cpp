@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/OrvimError.h"
+#include "platform/speech/CommandGrammar.h"
 #include "platform/speech/WavFileSource.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
+    "                            [--no-hearing-check]\n"
     "\n"
     "Adapts the speech model to the takes in TAKES_DIR without a window: 16 kHz mono\n"
     "16-bit WAV files and takes.tsv, one row per take of tab-separated wav (relative\n"
@@ -44,7 +46,9 @@ constexpr const char* kUsage =
     "\n"
     "  --base MODEL_DIR  the model to adapt (default: the standard model, the one\n"
     "                    beside the program or else Debian's; never a user's model)\n"
-    "  --grammar FILE    the command grammar (default: g.xml beside the program)\n";
+    "  --grammar FILE    the command grammar (default: g.xml beside the program)\n"
+    "  --no-hearing-check  do not decode the takes with the recogniser in use:\n"
+    "                    no warnings of misheard takes, and much faster\n";
 
 int usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "orvim-voice-training: " << problem << "\n\n";
@@ -71,6 +75,7 @@ std::vector<std::string> wordsOf(const std::string& phrase) {
 int runAdaptCommand(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string takesDir, outDir, baseDir, grammarPath;
+  bool hearingCheck = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&](std::string& into) {
@@ -88,6 +93,8 @@ int runAdaptCommand(int argc, char** argv) {
       if (!value(outDir)) return usage("--out needs the model folder");
     } else if (a == "--base") {
       if (!value(baseDir)) return usage("--base needs a model folder");
+    } else if (a == "--no-hearing-check") {
+      hearingCheck = false;
     } else if (a == "--grammar") {
       if (!value(grammarPath)) return usage("--grammar needs a file");
     } else {
@@ -118,13 +125,15 @@ int runAdaptCommand(int argc, char** argv) {
     return 1;
   }
 
-  // The recogniser in use: for the phrases (each must be the grammar's) and
-  // for hearing which takes it takes for another phrase. Several decode side
-  // by side, each with its own engine.
-  const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(QThread::idealThreadCount()) / 2, 1, 4);
+  // The phrases must be the grammar's; the recogniser in use hears which
+  // takes it takes for another phrase, several side by side, each with an
+  // engine of its own.
+  std::unique_ptr<CommandGrammar> grammar;
   std::vector<std::unique_ptr<TakeRecogniser>> recognisers;
+  const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(QThread::idealThreadCount()) / 2, 1, 4);
   try {
-    for (std::size_t j = 0; j < std::min(jobs, takes.size()); ++j) {
+    grammar = std::make_unique<CommandGrammar>(CommandGrammar::loadFromFile(grammarPath, standard.dictionaryPath));
+    for (std::size_t j = 0; hearingCheck && j < std::min(jobs, takes.size()); ++j) {
       recognisers.push_back(std::make_unique<TakeRecogniser>(standard, grammarPath));
     }
   } catch (const OrvimError& error) {
@@ -135,11 +144,11 @@ int runAdaptCommand(int argc, char** argv) {
   std::vector<std::string> refusals(takes.size());
   std::vector<std::optional<std::string>> heard(takes.size());
   std::atomic<std::size_t> next{0};
-  const auto work = [&](TakeRecogniser& recogniser) {
+  const auto work = [&](TakeRecogniser* recogniser) {
     for (std::size_t i; (i = next++) < takes.size();) {
       const Take& take = takes[i];
       const std::string path = takesDir + "/" + take.wav;
-      if (!recogniser.grammar().elementsFor(wordsOf(take.phrase))) {
+      if (!grammar->elementsFor(wordsOf(take.phrase))) {
         refusals[i] = "the phrase \"" + take.phrase + "\" is not a phrase of the grammar";
         continue;
       }
@@ -148,8 +157,9 @@ int runAdaptCommand(int argc, char** argv) {
         refusals[i] = verdict.message;
         continue;
       }
+      if (recogniser == nullptr) continue;
       try {
-        heard[i] = heardInstead(recogniser, WavFileSource::readAll(path), take.phrase);
+        heard[i] = heardInstead(*recogniser, WavFileSource::readAll(path), take.phrase);
       } catch (const OrvimError& error) {
         refusals[i] = error.messageText();
       }
@@ -157,7 +167,8 @@ int runAdaptCommand(int argc, char** argv) {
   };
   {
     std::vector<std::thread> threads;
-    for (auto& r : recognisers) threads.emplace_back(work, std::ref(*r));
+    for (auto& r : recognisers) threads.emplace_back(work, r.get());
+    if (recognisers.empty()) work(nullptr);
     for (auto& t : threads) t.join();
   }
   recognisers.clear();

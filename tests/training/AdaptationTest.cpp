@@ -4,6 +4,7 @@
 // and cancelling.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,6 +40,8 @@ std::string readFile(const fs::path& p) {
 // The standard model the build places beside the programs.
 const std::string kProgramDir = ORVIM_PROGRAM_DIR;
 const std::string kOldMarker = "the model in use before\n";
+// Where the recogniser's opinion of the takes is not what is tested.
+const QString kNoHearing = QStringLiteral("--no-hearing-check");
 
 struct ProgramRun {
   int exitCode = -1;
@@ -77,6 +80,7 @@ protected:
     fs::create_directories(work("data"));
     fs::copy(standardModel(kProgramDir).acousticModelDir, model());
     std::ofstream(model() / "README", std::ios::trunc) << kOldMarker;
+    oldMeans = readFile(model() / "means");
   }
   static std::string takesDir() { return takeFolder->path().toStdString(); }
   fs::path work(const char* name) const { return fs::path(dir.path().toStdString()) / name; }
@@ -90,11 +94,10 @@ protected:
                         QStringLiteral("--out"), QString::fromStdString(model().string())};
     p.start(QStringLiteral(ORVIM_TRAINING_PROGRAM), args + extra);
     EXPECT_TRUE(p.waitForStarted());
-    if (killAfterMs >= 0) {
-      p.waitForFinished(killAfterMs);
-      if (p.state() != QProcess::NotRunning) p.kill();
+    if (killAfterMs >= 0 && !p.waitForFinished(killAfterMs)) p.kill();
+    if (p.state() != QProcess::NotRunning) {
+      EXPECT_TRUE(p.waitForFinished(120000));
     }
-    EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, p.readAllStandardOutput().toStdString(),
             p.readAllStandardError().toStdString()};
   }
@@ -105,7 +108,10 @@ protected:
     EXPECT_EQ(SpeechModelPaths::forProgram(kProgramDir, model().string(), &problem).acousticModelDir, model().string());
     EXPECT_FALSE(problem.has_value()) << problem->messageText();
   }
-  bool oldModelInPlace() { return readFile(model() / "README") == kOldMarker; }
+  // Its marker and its means: no file of a new model has reached it.
+  bool oldModelInPlace() {
+    return readFile(model() / "README") == kOldMarker && readFile(model() / "means") == oldMeans;
+  }
   std::vector<std::string> besideTheModel() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(work("data"))) names.push_back(e.path().filename().string());
@@ -114,6 +120,7 @@ protected:
 
   static QTemporaryDir* takeFolder;
   QTemporaryDir dir;
+  std::string oldMeans;
 };
 QTemporaryDir* Adapting::takeFolder = nullptr;
 
@@ -147,14 +154,14 @@ TEST_F(Adapting, WritesAnAdaptedModelThatTheEngineLoadsAndThatHearsTheTakes) {
 }
 
 TEST_F(Adapting, AdaptsFromTheStandardModelAndNeverFromTheUsersOwn) {
-  ASSERT_EQ(adapt().exitCode, 0);
+  ASSERT_EQ(adapt({kNoHearing}).exitCode, 0);
   const std::string first = readFile(model() / "means");
   // Again with the same takes: the same result, not an adaptation of the
   // first one.
-  const ProgramRun again = adapt();
+  const ProgramRun again = adapt({kNoHearing});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(readFile(model() / "means"), first);
-  const ProgramRun onItself = adapt({QStringLiteral("--base"), QString::fromStdString(model().string())});
+  const ProgramRun onItself = adapt({kNoHearing, QStringLiteral("--base"), QString::fromStdString(model().string())});
   EXPECT_EQ(onItself.exitCode, 1);
   EXPECT_NE(onItself.err.find("cannot replace the model it is adapted from"), std::string::npos) << onItself.err;
 }
@@ -180,19 +187,28 @@ struct Refusal {
   std::vector<std::string> says;
 };
 
-// The second take replaced by other audio.
-std::function<void(const fs::path&, QProcessEnvironment&)> secondTakeIs(std::vector<std::int16_t> (*audio)()) {
+// The second take replaced by other audio, made from it or anew.
+std::function<void(const fs::path&, QProcessEnvironment&)> secondTakeIs(
+    std::vector<std::int16_t> (*audio)(std::vector<std::int16_t> take)) {
   return [audio](const fs::path& takes, QProcessEnvironment&) {
-    writeWav((takes / readTakes(takes.string())[1].wav).string(), audio());
+    const std::string wav = (takes / readTakes(takes.string())[1].wav).string();
+    writeWav(wav, audio(WavFileSource::readAll(wav)));
   };
 }
 
 const Refusal kRefusals[] = {
-    {"SilentTake", secondTakeIs([] { return noise(3.0, -75.0); }), {": refused: The take is silent"}},
-    {"ClippedTake", secondTakeIs([] { return withSilence(sine(1.5, 200.0, 3.0)); }),
+    {"SilentTake", secondTakeIs([](std::vector<std::int16_t>) { return noise(3.0, -75.0); }),
+     {": refused: The take is silent"}},
+    {"ClippedTake", secondTakeIs([](std::vector<std::int16_t> take) { return scaled(take, 14.0); }),
      {": refused: The take is clipped"}},
-    {"TooShortTake", secondTakeIs([] { return sine(0.1, 200.0, 0.3); }), {": refused: The take is far too short"}},
-    {"TooLongTake", secondTakeIs([] { return withSilence(noise(19.0, -20.0)); }),
+    {"TooShortTake", secondTakeIs([](std::vector<std::int16_t>) { return sine(0.1, 200.0, 0.3); }),
+     {": refused: The take is far too short"}},
+    {"TooLongTake",
+     secondTakeIs([](std::vector<std::int16_t> take) {
+       const std::vector<std::int16_t> room = noise(19.0, -70.0);
+       take.insert(take.end(), room.begin(), room.end());
+       return take;
+     }),
      {": refused: The take is far too long"}},
     {"PhraseNotOfTheGrammar",
      [](const fs::path& takes, QProcessEnvironment&) {
@@ -219,12 +235,10 @@ TEST_P(Refused, ExitsWithTheReasonAndLeavesTheModelInUse) {
   const Refusal& r = GetParam();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   r.spoil(work("takes"), env);
-  const std::string oldMeans = readFile(model() / "means");
-  const ProgramRun run = adapt({}, env);
+  const ProgramRun run = adapt({kNoHearing}, env);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   for (const auto& text : r.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
   EXPECT_TRUE(oldModelInPlace());
-  EXPECT_EQ(readFile(model() / "means"), oldMeans);
   EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
 }
 
@@ -254,11 +268,11 @@ class KilledAt : public Adapting, public ::testing::WithParamInterface<KillPoint
 TEST_P(KilledAt, LeavesOneCompleteModelInUse) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("ORVIM_TRAINING_KILL_AT", GetParam().at);
-  const ProgramRun killed = adapt({}, env);
+  const ProgramRun killed = adapt({kNoHearing}, env);
   ASSERT_TRUE(killed.crashed) << killed.err;
   expectCompleteModelInPlace();
   EXPECT_EQ(oldModelInPlace(), !GetParam().newModelInPlace);
-  const ProgramRun again = adapt();
+  const ProgramRun again = adapt({kNoHearing});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   expectCompleteModelInPlace();
   EXPECT_FALSE(oldModelInPlace());
@@ -271,11 +285,16 @@ INSTANTIATE_TEST_SUITE_P(Adapt, KilledAt,
                          [](const ::testing::TestParamInfo<KillPoint>& param) { return std::string(param.param.at); });
 
 TEST_F(Adapting, KilledAtAnyMomentLeavesOneCompleteModelInUse) {
-  // Killed from outside after growing delays, through the take checks, the
-  // children and the switch.
-  for (const int ms : {300, 1500, 3000, 4500, 6000}) {
-    const ProgramRun run = adapt({}, QProcessEnvironment::systemEnvironment(), ms);
-    SCOPED_TRACE(ms);
+  // Killed from outside at points through a whole run: the take checks, the
+  // children, the writing and the switch.
+  QElapsedTimer whole;
+  whole.start();
+  ASSERT_EQ(adapt({kNoHearing}).exitCode, 0);
+  const auto ms = static_cast<double>(whole.elapsed());
+  for (const double share : {0.1, 0.3, 0.5, 0.7, 0.8, 0.9, 0.95}) {
+    std::ofstream(model() / "README", std::ios::trunc) << kOldMarker;
+    const ProgramRun run = adapt({kNoHearing}, QProcessEnvironment::systemEnvironment(), static_cast<int>(share * ms));
+    SCOPED_TRACE(share);
     expectCompleteModelInPlace();
     if (!run.crashed) {
       EXPECT_FALSE(oldModelInPlace());
