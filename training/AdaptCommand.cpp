@@ -29,8 +29,11 @@ namespace orvim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
-    "                            [--no-hearing-check]\n"
+    "Usage: orvim-voice-training --phrases\n"
+    "       orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
+    "                            [--no-hearing-check] [--denoise]\n"
+    "\n"
+    "--phrases lists the phrases to read, one a line.\n"
     "\n"
     "Adapts the speech model to the takes in TAKES_DIR without a window: 16 kHz mono\n"
     "16-bit WAV files and takes.tsv, one row per take of tab-separated wav (relative\n"
@@ -48,7 +51,10 @@ constexpr const char* kUsage =
     "                    beside the program or else Debian's; never a user's model)\n"
     "  --grammar FILE    the command grammar (default: g.xml beside the program)\n"
     "  --no-hearing-check  do not decode the takes with the recogniser in use:\n"
-    "                    no warnings of misheard takes, and much faster\n";
+    "                    no warnings of misheard takes, and much faster\n"
+    "  --denoise         adapt on the takes after the program's noise suppressor\n"
+    "                    (for measuring with voice-bench --denoise; the calculator\n"
+    "                    decodes without it)\n";
 
 int usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "orvim-voice-training: " << problem << "\n\n";
@@ -76,6 +82,7 @@ int runAdaptCommand(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string takesDir, outDir, baseDir, grammarPath;
   bool hearingCheck = true;
+  bool denoise = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&](std::string& into) {
@@ -93,6 +100,8 @@ int runAdaptCommand(int argc, char** argv) {
       if (!value(outDir)) return usage("--out needs the model folder");
     } else if (a == "--base") {
       if (!value(baseDir)) return usage("--base needs a model folder");
+    } else if (a == "--denoise") {
+      denoise = true;
     } else if (a == "--no-hearing-check") {
       hearingCheck = false;
     } else if (a == "--grammar") {
@@ -130,10 +139,11 @@ int runAdaptCommand(int argc, char** argv) {
   // engine of its own.
   std::unique_ptr<CommandGrammar> grammar;
   std::vector<std::unique_ptr<TakeRecogniser>> recognisers;
-  const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(QThread::idealThreadCount()) / 2, 1, 4);
+  const std::size_t jobs = std::clamp<std::size_t>(static_cast<std::size_t>(QThread::idealThreadCount()), 1, 8);
   try {
     grammar = std::make_unique<CommandGrammar>(CommandGrammar::loadFromFile(grammarPath, standard.dictionaryPath));
-    for (std::size_t j = 0; hearingCheck && j < std::min(jobs, takes.size()); ++j) {
+    // An engine loads in about the time it decodes a few takes.
+    for (std::size_t j = 0; hearingCheck && j < std::min(jobs, std::max<std::size_t>(1, takes.size() / 4)); ++j) {
       recognisers.push_back(std::make_unique<TakeRecogniser>(standard, grammarPath));
     }
   } catch (const OrvimError& error) {
@@ -193,7 +203,7 @@ int runAdaptCommand(int argc, char** argv) {
   int shown = -1;
   const AdaptationOutcome outcome = adaptModel(
       {QString::fromStdString(takesDir), QString::fromStdString(baseDir), QString::fromStdString(outDir),
-       QString::fromStdString(standard.dictionaryPath)},
+       QString::fromStdString(standard.dictionaryPath), denoise},
       [&shown](int percent, const QString& step) {
         if (percent == shown) return;
         shown = percent;

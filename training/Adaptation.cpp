@@ -25,8 +25,10 @@
 #include <unistd.h>
 
 #include "core/OrvimError.h"
+#include "platform/speech/NoiseSuppressor.h"
 #include "platform/speech/PronunciationDictionary.h"
 #include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/WavFileSource.h"
 #include "training/TakeCheck.h"
 #include "training/TakeSet.h"
 #include "training/UserModel.h"
@@ -38,8 +40,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The base model's files the adapted model takes over unchanged: MAP gives
-// new means and variances only (adapting the mixture weights and transition
-// matrices as well measured worse with the shipped model).
+// new means and variances only (keeping the original mixture weights and
+// transition matrices measured faster and better than MAP's when the
+// shipped model was made, tools/adapt-speech-model).
 constexpr const char* kCopiedFiles[] = {"mdef", "sendump", "mixture_weights", "transition_matrices",
                                         "feat.params", "noisedict"};
 
@@ -161,6 +164,29 @@ std::optional<std::string> writeMixtureWeights(const std::string& sendump, const
   }
   if (!file) return "cannot write " + out;
   return std::nullopt;
+}
+
+// 16 kHz mono 16-bit PCM.
+bool writeMonoWav(const std::string& path, const std::vector<std::int16_t>& samples) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const auto put = [&out](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  out << "RIFF";
+  put(36 + bytes, 4);
+  out << "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(16000, 4);
+  put(32000, 4);
+  put(2, 2);
+  put(16, 2);
+  out << "data";
+  put(bytes, 4);
+  for (const std::int16_t v : samples) put(static_cast<std::uint16_t>(v), 2);
+  return static_cast<bool>(out);
 }
 
 bool syncFile(const std::string& path) {
@@ -342,9 +368,24 @@ void Run::writeInputs(const std::vector<Take>& takes) {
     char id[32];
     std::snprintf(id, sizeof id, "t%05zu", i + 1);
     const fs::path source = fs::absolute(fs::path(m_request.takesDir.toStdString()) / takes[i].wav);
-    std::error_code ec;
-    fs::create_symlink(source, fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (std::string(id) + ".wav"), ec);
-    if (ec) fail(QStringLiteral("the take %1 cannot be linked: %2").arg(QString::fromStdString(takes[i].wav), QString::fromStdString(ec.message())));
+    const fs::path audio = fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (std::string(id) + ".wav");
+    if (m_request.suppressNoise) {
+      if (i % 8 == 0) step(static_cast<int>(10 + 2 * i / takes.size()), QStringLiteral("Suppressing noise in the takes"));
+      try {
+        if (!writeMonoWav(audio.string(), NoiseSuppressor::suppressAll(WavFileSource::readAll(source.string())))) {
+          fail(QStringLiteral("the work folder cannot be written"));
+        }
+      } catch (const OrvimError& error) {
+        fail(QString::fromStdString(error.messageText()));
+      }
+    } else {
+      std::error_code ec;
+      fs::create_symlink(source, audio, ec);
+      if (ec) {
+        fail(QStringLiteral("the take %1 cannot be linked: %2")
+                 .arg(QString::fromStdString(takes[i].wav), QString::fromStdString(ec.message())));
+      }
+    }
     ctl << id << '\n';
     std::string words_;
     std::istringstream in(takes[i].phrase);
@@ -603,6 +644,10 @@ Adaptation::~Adaptation() {
 
 void Adaptation::start(const QString& takesDir, const QString& baseModelDir, const QString& outModelDir,
                        const QString& dictionaryPath) {
+  start(AdaptationRequest{takesDir, baseModelDir, outModelDir, dictionaryPath});
+}
+
+void Adaptation::start(const AdaptationRequest& request) {
   if (isRunning()) return;
   if (m_worker && m_worker->thread != nullptr) {
     m_worker->thread->wait();
@@ -610,7 +655,6 @@ void Adaptation::start(const QString& takesDir, const QString& baseModelDir, con
   }
   m_worker = std::make_unique<Worker>();
   Worker* worker = m_worker.get();
-  const AdaptationRequest request{takesDir, baseModelDir, outModelDir, dictionaryPath};
   worker->thread = QThread::create([this, worker, request] {
     const AdaptationOutcome outcome = adaptModel(
         request, [this](int percent, const QString& what) { emit progress(percent, what); }, &worker->cancelled);

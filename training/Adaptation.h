@@ -32,6 +32,10 @@ struct AdaptationRequest {
   QString outModelDir;   // where the adapted model is put in place
   // The pronouncing dictionary of the takes' words (default: Debian's).
   QString dictionaryPath;
+  // Adapt on the takes as the noise suppressor leaves them: for a
+  // recogniser that suppresses noise before decoding. The calculator's
+  // does not, so the default is the takes as recorded.
+  bool suppressNoise = false;
 };
 
 struct AdaptationOutcome {
@@ -60,6 +64,7 @@ public:
   // Ignored while one is running. dictionaryPath: Debian's when empty.
   void start(const QString& takesDir, const QString& baseModelDir, const QString& outModelDir,
              const QString& dictionaryPath = {});
+  void start(const AdaptationRequest& request);
   void cancel();
   bool isRunning() const;
 

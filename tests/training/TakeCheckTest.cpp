@@ -34,6 +34,8 @@ std::vector<std::int16_t> spoken(const std::string& folder, const std::string& t
   return WavFileSource::readAll(speechtest::synthesise(folder, "espeak-ng", voice, text));
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const Case kCases[] = {
     {"DigitalSilence", [](const std::string&) { return std::vector<std::int16_t>(32000, 0); }, 1,
      TakeProblem::Silent, "silent"},
@@ -110,6 +112,8 @@ struct Format {
   int channels;
   int bits;
 };
+
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 
 class TakeFormat : public ::testing::TestWithParam<Format> {};
 

@@ -32,6 +32,8 @@ struct Malformed {
   const char* why;
 };
 
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+
 class TakeListRow : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(TakeListRow, IsRefusedNamingTheLine) {
