@@ -9,7 +9,6 @@
 #include "core/OrvimError.h"
 #include "platform/speech/GrammarReader.h"
 #include "platform/speech/PhraseMatcher.h"
-#include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
 
@@ -156,7 +155,7 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
   if (!closeEmptyTransitions(grammar.m_graph)) {
     const auto top = std::find_if(grammar.m_rules.begin(), grammar.m_rules.end(),
                                   [](const Rule& rule) { return rule.topLevel; });
-    throw OrvimError(toInt(SpeechErrorNumber::GrammarInvalid),
+    throw OrvimError(toInt(ErrorNumber::GrammarInvalid),
                      sourceName + ", line " + std::to_string(top->line) + ": the grammar expands to more than " +
                          std::to_string(kMaxEmptyTransitions) + " empty transitions");
   }
@@ -170,7 +169,7 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
     }
   }
   if (first != nullptr) {
-    throw OrvimError(toInt(SpeechErrorNumber::GrammarUnknownWord),
+    throw OrvimError(toInt(ErrorNumber::GrammarUnknownWord),
                      sourceName + ", line " + std::to_string(first->second) + ": the word \"" +
                          first->first + "\" is not in the speech model's dictionary");
   }

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "core/OrvimError.h"
-#include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
 
@@ -61,7 +60,7 @@ public:
       }
     }
     if (m_reader.hasError()) malformed();
-    if (m_rules.empty()) fail(SpeechErrorNumber::GrammarInvalid, 1, "the grammar has no rules");
+    if (m_rules.empty()) fail(ErrorNumber::GrammarInvalid, 1, "the grammar has no rules");
     resolveReferences();
     return std::move(m_rules);
   }
@@ -70,15 +69,15 @@ public:
   const std::map<std::string, long long>& wordLines() const { return m_wordLines; }
 
 private:
-  [[noreturn]] void fail(SpeechErrorNumber number, long long line, const std::string& what) const {
+  [[noreturn]] void fail(ErrorNumber number, long long line, const std::string& what) const {
     throw OrvimError(toInt(number), m_source + ", line " + std::to_string(line) + ": " + what);
   }
   [[noreturn]] void malformed() const {
-    fail(SpeechErrorNumber::GrammarMalformed, m_reader.lineNumber(),
+    fail(ErrorNumber::GrammarMalformed, m_reader.lineNumber(),
          "malformed XML: " + m_reader.errorString().toStdString());
   }
   [[noreturn]] void unknownElement() const {
-    fail(SpeechErrorNumber::GrammarUnknownElement, m_reader.lineNumber(),
+    fail(ErrorNumber::GrammarUnknownElement, m_reader.lineNumber(),
          "unknown element <" + m_reader.name().toString().toStdString() + ">");
   }
 
@@ -93,7 +92,7 @@ private:
       bool known = false;
       for (const char* name : allowed) known = known || a.qualifiedName() == QLatin1String(name);
       if (!known) {
-        fail(SpeechErrorNumber::GrammarUnknownAttribute, m_reader.lineNumber(),
+        fail(ErrorNumber::GrammarUnknownAttribute, m_reader.lineNumber(),
              "unknown attribute " + a.qualifiedName().toString().toStdString() + " of <" +
                  m_reader.name().toString().toStdString() + ">");
       }
@@ -103,7 +102,7 @@ private:
     bool ok = false;
     const int value = m_reader.attributes().value(QLatin1String(name)).toInt(&ok);
     if (!ok) {
-      fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(),
+      fail(ErrorNumber::GrammarInvalid, m_reader.lineNumber(),
            std::string("attribute ") + name + " must be an integer");
     }
     return value;
@@ -115,7 +114,7 @@ private:
       if (m_reader.hasError()) malformed();
       if (m_reader.isEndElement()) return;
       if (m_reader.isCharacters() && !m_reader.isWhitespace()) {
-        fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(), "text outside a rule");
+        fail(ErrorNumber::GrammarInvalid, m_reader.lineNumber(), "text outside a rule");
       }
       if (!m_reader.isStartElement()) continue;
       if (m_reader.name() != u"RULE") unknownElement();
@@ -123,9 +122,9 @@ private:
       CommandGrammar::Rule rule;
       rule.line = m_reader.lineNumber();
       rule.name = attribute("NAME");
-      if (rule.name.empty()) fail(SpeechErrorNumber::GrammarInvalid, rule.line, "a rule needs a NAME");
+      if (rule.name.empty()) fail(ErrorNumber::GrammarInvalid, rule.line, "a rule needs a NAME");
       if (!m_ruleByName.emplace(rule.name, m_rules.size()).second) {
-        fail(SpeechErrorNumber::GrammarInvalid, rule.line, "the rule \"" + rule.name + "\" is defined twice");
+        fail(ErrorNumber::GrammarInvalid, rule.line, "the rule \"" + rule.name + "\" is defined twice");
       }
       if (hasAttribute("ID")) {
         rule.id = integerAttribute("ID");
@@ -134,14 +133,14 @@ private:
       if (hasAttribute("TOPLEVEL")) {
         const std::string top = attribute("TOPLEVEL");
         if (top != "ACTIVE" && top != "INACTIVE") {
-          fail(SpeechErrorNumber::GrammarInvalid, rule.line, "TOPLEVEL must be ACTIVE or INACTIVE");
+          fail(ErrorNumber::GrammarInvalid, rule.line, "TOPLEVEL must be ACTIVE or INACTIVE");
         }
         rule.topLevel = true;
       }
       m_rules.push_back(std::move(rule));
       readSequence(m_rules.back().body, true);
       if (m_rules.back().body.children.empty()) {
-        fail(SpeechErrorNumber::GrammarInvalid, m_rules.back().line,
+        fail(ErrorNumber::GrammarInvalid, m_rules.back().line,
              "the rule \"" + m_rules.back().name + "\" is empty");
       }
     }
@@ -158,7 +157,7 @@ private:
       if (m_reader.isCharacters()) {
         if (m_reader.isWhitespace()) continue;
         if (!wordsAllowed) {
-          fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(),
+          fail(ErrorNumber::GrammarInvalid, m_reader.lineNumber(),
                "words in a list must stand inside <P>");
         }
         addWords(node, m_reader.text());
@@ -180,7 +179,7 @@ private:
       while (i < text.size() && !text[i].isSpace()) ++i;
       if (i == start) break;
       if (++m_wordCount > CommandGrammar::kMaxGraphSize) {
-        fail(SpeechErrorNumber::GrammarInvalid, line,
+        fail(ErrorNumber::GrammarInvalid, line,
              "more than " + std::to_string(CommandGrammar::kMaxGraphSize) + " words");
       }
       Node word;
@@ -194,7 +193,7 @@ private:
     bool ok = false;
     const double weight = m_reader.attributes().value(QLatin1String("WEIGHT")).toDouble(&ok);
     if (!ok || !(weight > 0.0 && weight <= 1.0)) {
-      fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(), "WEIGHT must be a number above 0 and at most 1");
+      fail(ErrorNumber::GrammarInvalid, m_reader.lineNumber(), "WEIGHT must be a number above 0 and at most 1");
     }
     return weight;
   }
@@ -204,11 +203,11 @@ private:
       node.maxRepeat = attribute("MAX") == "INF" ? -1 : integerAttribute("MAX");
     }
     if (node.minRepeat > CommandGrammar::kMaxRepeat || node.maxRepeat > CommandGrammar::kMaxRepeat) {
-      fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(),
+      fail(ErrorNumber::GrammarInvalid, m_reader.lineNumber(),
            "a repeat count above " + std::to_string(CommandGrammar::kMaxRepeat));
     }
     if (node.minRepeat < 0 || (node.maxRepeat >= 0 && node.maxRepeat < std::max(node.minRepeat, 1))) {
-      fail(SpeechErrorNumber::GrammarInvalid, m_reader.lineNumber(), "MIN and MAX do not fit");
+      fail(ErrorNumber::GrammarInvalid, m_reader.lineNumber(), "MIN and MAX do not fit");
     }
   }
 
@@ -218,11 +217,11 @@ private:
     const QString name = m_reader.name().toString();
     const long long line = m_reader.lineNumber();
     if (m_depth == CommandGrammar::kMaxNesting) {
-      fail(SpeechErrorNumber::GrammarInvalid, line,
+      fail(ErrorNumber::GrammarInvalid, line,
            "elements nested deeper than " + std::to_string(CommandGrammar::kMaxNesting) + " levels");
     }
     if (++m_elementCount > CommandGrammar::kMaxGraphSize) {
-      fail(SpeechErrorNumber::GrammarInvalid, line,
+      fail(ErrorNumber::GrammarInvalid, line,
            "more than " + std::to_string(CommandGrammar::kMaxGraphSize) + " elements");
     }
     ++m_depth;
@@ -253,16 +252,16 @@ private:
       node.kind = Node::Kind::RuleRef;
       PendingRef ref{attribute("NAME"), std::nullopt, line};
       if (hasAttribute("REFID")) ref.id = integerAttribute("REFID");
-      if (ref.name.empty() && !ref.id) fail(SpeechErrorNumber::GrammarInvalid, line, "RULEREF needs NAME or REFID");
+      if (ref.name.empty() && !ref.id) fail(ErrorNumber::GrammarInvalid, line, "RULEREF needs NAME or REFID");
       m_refs.push_back(ref);
       node.rule = m_refs.size() - 1;
       readSequence(node, false);
-      if (!node.children.empty()) fail(SpeechErrorNumber::GrammarInvalid, line, "RULEREF has no content");
+      if (!node.children.empty()) fail(ErrorNumber::GrammarInvalid, line, "RULEREF has no content");
     } else {
       unknownElement();
     }
     if (node.kind != Node::Kind::RuleRef && node.children.empty()) {
-      fail(SpeechErrorNumber::GrammarInvalid, line, "empty <" + name.toStdString() + ">");
+      fail(ErrorNumber::GrammarInvalid, line, "empty <" + name.toStdString() + ">");
     }
     return node;
   }
@@ -282,7 +281,7 @@ private:
         node.rule = *found;
         return;
       }
-      fail(SpeechErrorNumber::GrammarInvalid, ref.line,
+      fail(ErrorNumber::GrammarInvalid, ref.line,
            "the rule \"" + (ref.name.empty() ? std::to_string(*ref.id) : ref.name) + "\" is not defined");
     }
     for (Node& child : node.children) resolveIn(child);
@@ -292,7 +291,7 @@ private:
     for (auto& rule : m_rules) resolveIn(rule.body);
     bool anyTop = false;
     for (const auto& rule : m_rules) anyTop = anyTop || rule.topLevel;
-    if (!anyTop) fail(SpeechErrorNumber::GrammarInvalid, m_rules.front().line, "no rule is TOPLEVEL");
+    if (!anyTop) fail(ErrorNumber::GrammarInvalid, m_rules.front().line, "no rule is TOPLEVEL");
     m_ruleState.assign(m_rules.size(), RuleState::New);
     m_ruleSize.assign(m_rules.size(), {});
     for (std::size_t r = 0; r < m_rules.size(); ++r) {
@@ -326,11 +325,11 @@ private:
   void checkSize(const ExpandedSize& size, long long line, const std::string& what) const {
     const auto limit = CommandGrammar::kMaxGraphSize;
     if (size.states > limit) {
-      fail(SpeechErrorNumber::GrammarInvalid, line,
+      fail(ErrorNumber::GrammarInvalid, line,
            what + " expands to more than " + std::to_string(limit) + " states");
     }
     if (size.words > limit) {
-      fail(SpeechErrorNumber::GrammarInvalid, line,
+      fail(ErrorNumber::GrammarInvalid, line,
            what + " expands to more than " + std::to_string(limit) + " words");
     }
   }
@@ -338,7 +337,7 @@ private:
   void checkDepth(int depth) const {
     if (depth > CommandGrammar::kMaxExpansionDepth) {
       const auto& rule = m_rules[m_measuring];
-      fail(SpeechErrorNumber::GrammarInvalid, rule.line,
+      fail(ErrorNumber::GrammarInvalid, rule.line,
            "the rule \"" + rule.name + "\" nests elements and rule references deeper than " +
                std::to_string(CommandGrammar::kMaxExpansionDepth) + " levels");
     }
@@ -373,7 +372,7 @@ private:
         const std::size_t to = node.rule;
         if (m_ruleState[to] == RuleState::OnPath) {
           const auto& rule = m_rules[m_measuring];
-          fail(SpeechErrorNumber::GrammarInvalid, rule.line, "the rule \"" + rule.name + "\" refers to itself");
+          fail(ErrorNumber::GrammarInvalid, rule.line, "the rule \"" + rule.name + "\" refers to itself");
         }
         if (m_ruleState[to] == RuleState::New) {
           const std::size_t caller = m_measuring;

@@ -8,7 +8,6 @@
 
 #include "core/OrvimError.h"
 #include "platform/speech/EditDistance.h"
-#include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
 
@@ -35,7 +34,7 @@ template <typename Take>
 void PronunciationDictionary::scan(const std::string& path, Take&& take) {
   std::ifstream in(path);
   if (!in) {
-    throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),
+    throw OrvimError(toInt(ErrorNumber::ModelMissing),
                      "The speech model's dictionary cannot be read: " + path);
   }
   // The dictionary has over 100,000 lines and is read while the window

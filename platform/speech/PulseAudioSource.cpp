@@ -10,7 +10,6 @@
 #include <pulse/simple.h>
 
 #include "core/OrvimError.h"
-#include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
 
@@ -85,7 +84,7 @@ void PulseAudioSource::open() {
   attr.fragsize = kFragmentBytes;
   const PulseSimpleLibrary& pulse = PulseSimpleLibrary::get();
   if (!pulse.loaded()) {
-    throw OrvimError(toInt(SpeechErrorNumber::AudioDeviceUnavailable),
+    throw OrvimError(toInt(ErrorNumber::AudioDeviceUnavailable),
                      "No audio capture device could be opened: the PulseAudio client library is missing");
   }
   auto connection = std::make_shared<Connection>();
@@ -127,13 +126,13 @@ void PulseAudioSource::open() {
     m_connecting.reset();
   }
   if (!done) {
-    throw OrvimError(toInt(SpeechErrorNumber::AudioDeviceUnavailable),
+    throw OrvimError(toInt(ErrorNumber::AudioDeviceUnavailable),
                      interrupted ? std::string("No audio capture device could be opened: the attempt was stopped")
                                  : "No audio capture device could be opened: the sound server did not answer within " +
                                        duration(m_openTimeout));
   }
   if (connection->stream == nullptr) {
-    throw OrvimError(toInt(SpeechErrorNumber::AudioDeviceUnavailable),
+    throw OrvimError(toInt(ErrorNumber::AudioDeviceUnavailable),
                      std::string("No audio capture device could be opened: ") + pulse.strError(connection->error));
   }
   m_stream = connection->stream;
@@ -159,7 +158,7 @@ std::size_t PulseAudioSource::read(std::int16_t* buffer, std::size_t maxSamples)
   const PulseSimpleLibrary& pulse = PulseSimpleLibrary::get();
   int error = 0;
   if (pulse.simpleRead(m_stream, buffer, samples * sizeof(std::int16_t), &error) < 0) {
-    throw OrvimError(toInt(SpeechErrorNumber::AudioDeviceFailed),
+    throw OrvimError(toInt(ErrorNumber::AudioDeviceFailed),
                      std::string("The audio capture device failed: ") + pulse.strError(error));
   }
   return samples;

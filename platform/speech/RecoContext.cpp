@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/speech/RecognitionPipeline.h"
-#include "platform/speech/SpeechErrors.h"
+#include "core/OrvimError.h"
 #include "platform/speech/StreamingRecognizer.h"
 
 namespace orvim {
@@ -16,7 +16,7 @@ namespace {
 
 // The error to report for whatever was raised: the program's own errors as
 // they are, anything else under the given number with the given prefix.
-OrvimError asOrvimError(const std::exception_ptr& raised, SpeechErrorNumber number, const std::string& prefix) {
+OrvimError asOrvimError(const std::exception_ptr& raised, ErrorNumber number, const std::string& prefix) {
   try {
     std::rethrow_exception(raised);
   } catch (const OrvimError& error) {
@@ -119,7 +119,7 @@ void RecoContext::workerMain() {
   try {
     workerLoop();
   } catch (...) {
-    const OrvimError error = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
+    const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
     std::lock_guard lock(m_mutex);
     m_engineError = error;
     m_busyLoading = false;
@@ -133,7 +133,7 @@ void RecoContext::workerLoop() {
   try {
     engine = std::make_unique<RecognitionEngine>(m_model);
   } catch (...) {
-    const OrvimError error = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
+    const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
     std::lock_guard lock(m_mutex);
     m_engineError = error;
     report(RecoDelivery::Kind::EngineFailed, error);
@@ -166,7 +166,7 @@ void RecoContext::workerLoop() {
           stream = std::make_unique<StreamingRecognizer>(
               *pipeline, [this](const UtteranceOutcome& outcome) { deliver(outcome, currentGeneration()); });
         } catch (...) {
-          failure = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
+          failure = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
           pipeline.reset();
         }
       }
@@ -192,7 +192,7 @@ void RecoContext::workerLoop() {
       try {
         m_audio->open();
       } catch (...) {
-        failure = asOrvimError(std::current_exception(), SpeechErrorNumber::AudioDeviceUnavailable, kOpenFailure);
+        failure = asOrvimError(std::current_exception(), ErrorNumber::AudioDeviceUnavailable, kOpenFailure);
       }
       lock.lock();
       if (!failure) {
@@ -232,7 +232,7 @@ void RecoContext::workerLoop() {
       stream->reset();
     } catch (...) {
       // Anything else (memory, most likely) stops voice input for good.
-      const OrvimError error = asOrvimError(std::current_exception(), SpeechErrorNumber::EngineFailed, kEngineFailure);
+      const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
       // Before the lock: the decoding thread being joined may be waiting
       // for it to deliver a result.
       stream.reset();

@@ -10,7 +10,6 @@
 
 #include "core/OrvimError.h"
 #include "platform/speech/RejectionRule.h"
-#include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WordGraph.h"
 
 namespace orvim {
@@ -49,7 +48,7 @@ std::vector<std::string> hypWords(const char* hyp) {
 }
 
 [[noreturn]] void engineFailed(const std::string& what) {
-  throw OrvimError(toInt(SpeechErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
+  throw OrvimError(toInt(ErrorNumber::EngineFailed), "The speech recogniser failed: " + what);
 }
 
 void addWord(ps_decoder_t* decoder, const std::string& name, const std::string& phones) {
@@ -235,7 +234,7 @@ double RecognitionEngine::nbestGap(int frames) {
 Decoding RecognitionEngine::decode(const std::int16_t* samples, std::size_t count,
                                    const std::vector<double>& frameEnergyDb, const RejectionRule& rule) {
   if (!m_hasGrammar) {
-    throw OrvimError(toInt(SpeechErrorNumber::NoGrammar), "No grammar is loaded");
+    throw OrvimError(toInt(ErrorNumber::NoGrammar), "No grammar is loaded");
   }
   Decoding result;
   const DecodedPass commands = run(kCommandSearch, samples, count);

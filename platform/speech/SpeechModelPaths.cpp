@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
 
@@ -226,7 +225,7 @@ SpeechModelPaths SpeechModelPaths::forProgram(const std::string& programDir, con
 void SpeechModelPaths::checkAcousticModel() const {
   namespace fs = std::filesystem;
   const auto missing = [this](const std::string& file) {
-    throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),
+    throw OrvimError(toInt(ErrorNumber::ModelMissing),
                      "The speech model is not installed: " + acousticModelDir + "/" + file + " is missing");
   };
   const auto present = [this](const char* file) {
@@ -237,7 +236,7 @@ void SpeechModelPaths::checkAcousticModel() const {
     if (present(file.name)) {
       const std::optional<std::string> problem = modelFileProblem(fs::path(acousticModelDir) / file.name, file.kind);
       if (problem) {
-        throw OrvimError(toInt(SpeechErrorNumber::ModelDamaged),
+        throw OrvimError(toInt(ErrorNumber::ModelDamaged),
                          "The speech model is damaged: " + acousticModelDir + "/" + file.name + " " + *problem);
       }
     } else if (file.need == ModelFile::Need::Required) {
@@ -251,7 +250,7 @@ void SpeechModelPaths::check() const {
   checkAcousticModel();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(dictionaryPath, ec)) {
-    throw OrvimError(toInt(SpeechErrorNumber::ModelMissing),
+    throw OrvimError(toInt(ErrorNumber::ModelMissing),
                      "The speech model's dictionary is not installed: " + dictionaryPath + " is missing");
   }
 }

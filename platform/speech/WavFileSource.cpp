@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "core/OrvimError.h"
-#include "platform/speech/SpeechErrors.h"
 
 namespace orvim {
 
@@ -22,7 +21,7 @@ constexpr std::size_t kChunkSamples = AudioSource::kSampleRate / 50;
 constexpr std::uintmax_t kMaximumFileBytes = 3600ULL * AudioSource::kSampleRate * 2 + 65536;
 
 [[noreturn]] void invalid(const std::string& path, const std::string& what) {
-  throw OrvimError(toInt(SpeechErrorNumber::AudioFileInvalid),
+  throw OrvimError(toInt(ErrorNumber::AudioFileInvalid),
                    "The audio file " + path + " cannot be used: " + what);
 }
 

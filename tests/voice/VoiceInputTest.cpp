@@ -31,7 +31,6 @@
 #include "core/OrvimError.h"
 #include "platform/speech/PulseAudioSource.h"
 #include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Synthesise.h"
@@ -57,11 +56,11 @@ public:
   FakeDevice(std::shared_ptr<std::atomic<bool>> opens, int readsBeforeFailure)
       : m_opens(std::move(opens)), m_readsLeft(readsBeforeFailure) {}
   void open() override {
-    if (!*m_opens) throw OrvimError(toInt(SpeechErrorNumber::AudioDeviceUnavailable), "No audio capture device");
+    if (!*m_opens) throw OrvimError(toInt(ErrorNumber::AudioDeviceUnavailable), "No audio capture device");
   }
   std::size_t read(std::int16_t* buffer, std::size_t n) override {
     QThread::msleep(10);
-    if (m_readsLeft-- == 0) throw OrvimError(toInt(SpeechErrorNumber::AudioDeviceFailed), "device gone");
+    if (m_readsLeft-- == 0) throw OrvimError(toInt(ErrorNumber::AudioDeviceFailed), "device gone");
     std::fill(buffer, buffer + n, std::int16_t{0});
     return n;
   }
@@ -140,7 +139,7 @@ TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
   LateFailures late(voice);
   voice.startUp(dirPath());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
-  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioDeviceUnavailable));
+  EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::AudioDeviceUnavailable));
   EXPECT_TRUE(okBoxTexts(messages).empty());
   // The grammar itself loaded: pausing works, listening again cannot.
   ASSERT_TRUE(voice.grammarLoaded());
@@ -241,11 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
         Injected{"OutOfMemoryWhileListening", [] { throw std::bad_alloc(); }, {},
                  static_cast<int>(ErrorNumber::OutOfMemory), "Out of memory"},
         Injected{"StandardErrorWhileListening", [] { throw std::length_error("vector too long"); }, {},
-                 toInt(SpeechErrorNumber::EngineFailed), "vector too long"},
-        Injected{"AnythingWhileListening", [] { throw 42; }, {}, toInt(SpeechErrorNumber::EngineFailed),
+                 toInt(ErrorNumber::EngineFailed), "vector too long"},
+        Injected{"AnythingWhileListening", [] { throw 42; }, {}, toInt(ErrorNumber::EngineFailed),
                  "unknown error"},
         Injected{"StreamErrorWhileOpening", {}, [] { throw std::ios_base::failure("reading the file"); },
-                 toInt(SpeechErrorNumber::AudioDeviceUnavailable), "reading the file"}),
+                 toInt(ErrorNumber::AudioDeviceUnavailable), "reading the file"}),
     [](const ::testing::TestParamInfo<Injected>& param) { return std::string(param.param.name); });
 
 TEST_F(VoiceInputTest, AFolderAsTheTestMicrophoneIsReportedAtStartUp) {
@@ -253,7 +252,7 @@ TEST_F(VoiceInputTest, AFolderAsTheTestMicrophoneIsReportedAtStartUp) {
   LateFailures late(voice);
   voice.startUp(dirPath());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
-  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioFileInvalid));
+  EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::AudioFileInvalid));
   EXPECT_EQ(late.startUp[0].messageText(), "The audio file " + dirPath() + " cannot be used: it is a folder");
 }
 
@@ -268,7 +267,7 @@ TEST_F(VoiceInputTest, ADamagedModelBesideTheProgramIsReportedAndDebiansIsUsed) 
   LateFailures late(voice);
   voice.startUp(dirPath());
   ASSERT_EQ(late.startUp.size(), 1u);
-  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::ModelDamaged));
+  EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::ModelDamaged));
   EXPECT_NE(late.startUp[0].messageText().find(model + "/mdef"), std::string::npos);
   EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
   EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
@@ -303,7 +302,7 @@ TEST_F(VoiceInputTest, TheUsersDamagedModelIsReportedAndTheStandardOneUsed) {
   LateFailures late(voice);
   voice.startUp(dirPath());
   ASSERT_EQ(late.startUp.size(), 1u);
-  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::ModelDamaged));
+  EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::ModelDamaged));
   EXPECT_NE(late.startUp[0].messageText().find(own + "/means"), std::string::npos) << late.startUp[0].messageText();
   EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
   EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
@@ -369,7 +368,7 @@ TEST_F(StuckSoundServer, TheUiThreadKeepsAnsweringAndTheFailureArrives) {
   const auto worst = worstResponse([&] { return !late.startUp.empty(); }, 20000);
   EXPECT_LT(worst, std::chrono::milliseconds(100));
   ASSERT_EQ(late.startUp.size(), 1u);
-  EXPECT_EQ(late.startUp[0].number(), toInt(SpeechErrorNumber::AudioDeviceUnavailable));
+  EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::AudioDeviceUnavailable));
   EXPECT_EQ(late.startUp[0].messageText(),
             "No audio capture device could be opened: the sound server did not answer within 1500 ms");
   std::printf("worst response of the UI thread during start-up against a stuck sound server: %lld ms\n",

@@ -20,7 +20,6 @@
 #include "platform/speech/CommandGrammar.h"
 #include "platform/speech/RecoResult.h"
 #include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/SpeechErrors.h"
 
 using namespace orvim;
 
@@ -189,7 +188,7 @@ TEST(ShippedGrammarWords, AreAllInTheDictionaryAndNoMore) {
 struct FaultCase {
   const char* name;
   const char* xml;
-  SpeechErrorNumber number;
+  ErrorNumber number;
   std::vector<std::string> mentions;
 };
 
@@ -211,50 +210,50 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, GrammarFaults,
     ::testing::Values(
         FaultCase{"malformed", "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>one</RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarMalformed, {"test.xml, line 3", "malformed XML"}},
+                  ErrorNumber::GrammarMalformed, {"test.xml, line 3", "malformed XML"}},
         FaultCase{"unknown_element",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>one</P>\n<ITEM>two</ITEM>\n</RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarUnknownElement, {"line 4", "<ITEM>"}},
+                  ErrorNumber::GrammarUnknownElement, {"line 4", "<ITEM>"}},
         FaultCase{"unknown_word",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<L>\n<P>one</P>\n<P>eleventyfive</P>\n</L>\n</RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarUnknownWord, {"line 5", "\"eleventyfive\""}},
+                  ErrorNumber::GrammarUnknownWord, {"line 5", "\"eleventyfive\""}},
         FaultCase{"display_text_is_no_word",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P DISP=\"AC\">AC</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarUnknownWord, {"line 2", "\"AC\""}},
+                  ErrorNumber::GrammarUnknownWord, {"line 2", "\"AC\""}},
         FaultCase{"undefined_rule",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<RULEREF NAME=\"b\"/>\n</RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 3", "\"b\""}},
+                  ErrorNumber::GrammarInvalid, {"line 3", "\"b\""}},
         FaultCase{"recursive_rule",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>one</P><O><RULEREF NAME=\"a\"/></O>\n</RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 2", "refers to itself"}},
+                  ErrorNumber::GrammarInvalid, {"line 2", "refers to itself"}},
         FaultCase{"no_top_level_rule", "<GRAMMAR>\n<RULE NAME=\"a\"><P>one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"TOPLEVEL"}},
+                  ErrorNumber::GrammarInvalid, {"TOPLEVEL"}},
         FaultCase{"unknown_attribute",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P PRON=\"W AH N\">one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarUnknownAttribute, {"line 2", "PRON"}},
+                  ErrorNumber::GrammarUnknownAttribute, {"line 2", "PRON"}},
         FaultCase{"weight_above_one",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P WEIGHT=\"2\">one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 2", "WEIGHT"}},
+                  ErrorNumber::GrammarInvalid, {"line 2", "WEIGHT"}},
         FaultCase{"weight_not_a_number",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P WEIGHT=\"half\">one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}},
+                  ErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}},
         FaultCase{"min_above_max",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P MIN=\"3\" MAX=\"2\">one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
+                  ErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
         FaultCase{"negative_min",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P MIN=\"-1\">one</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
+                  ErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
         FaultCase{"max_zero",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<O MAX=\"0\">one</O></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
+                  ErrorNumber::GrammarInvalid, {"line 3", "MIN and MAX"}},
         FaultCase{"two_rules_of_one_name",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P>one</P></RULE>\n"
                   "<RULE NAME=\"a\"><P>two</P></RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarInvalid, {"line 3", "\"a\" is defined twice"}},
+                  ErrorNumber::GrammarInvalid, {"line 3", "\"a\" is defined twice"}},
         FaultCase{"the_first_unknown_word_is_named",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<L>\n<P>zzfirstword</P>\n<P>one</P>\n"
                   "<P>aaseconds</P>\n</L>\n</RULE>\n</GRAMMAR>",
-                  SpeechErrorNumber::GrammarUnknownWord, {"line 4", "\"zzfirstword\""}}),
+                  ErrorNumber::GrammarUnknownWord, {"line 4", "\"zzfirstword\""}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Only the top-level rules are phrases: a rule the others refer to is not
@@ -402,8 +401,8 @@ TEST_P(HostileGrammars, AreRefusedWithTheUsualMessage) {
   EXPECT_EQ(parseInChild(GetParam().xml()), GetParam().expected);
 }
 
-const std::string kInvalid = std::to_string(toInt(SpeechErrorNumber::GrammarInvalid)) + ": test.xml, line ";
-const std::string kMalformed = std::to_string(toInt(SpeechErrorNumber::GrammarMalformed)) + ": test.xml, line ";
+const std::string kInvalid = std::to_string(toInt(ErrorNumber::GrammarInvalid)) + ": test.xml, line ";
+const std::string kMalformed = std::to_string(toInt(ErrorNumber::GrammarMalformed)) + ": test.xml, line ";
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, HostileGrammars,

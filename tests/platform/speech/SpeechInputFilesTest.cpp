@@ -20,7 +20,6 @@
 
 #include "core/OrvimError.h"
 #include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
 
 using namespace orvim;
@@ -106,7 +105,7 @@ TEST_P(DamagedModel, FailsTheCheckAndIsPassedOverForDebiansModel) {
     paths().check();
     FAIL() << "passed the check";
   } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(SpeechErrorNumber::ModelDamaged));
+    EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelDamaged));
     EXPECT_NE(e.messageText().find(file.string()), std::string::npos) << e.messageText();
   }
   std::optional<OrvimError> problem;
@@ -134,7 +133,7 @@ TEST_F(ModelFolder, WithoutAnyMixtureWeightsTheModelIsMissingAFile) {
     paths().check();
     FAIL() << "passed the check";
   } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(SpeechErrorNumber::ModelMissing));
+    EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelMissing));
     EXPECT_NE(e.messageText().find("mixture_weights"), std::string::npos);
   }
 }
@@ -207,7 +206,7 @@ TEST_F(WavInput, WhatIsNotAUsableFileGivesAClearError) {
       source.open();
       ADD_FAILURE() << "opened";
     } catch (const OrvimError& e) {
-      EXPECT_EQ(e.number(), toInt(SpeechErrorNumber::AudioFileInvalid));
+      EXPECT_EQ(e.number(), toInt(ErrorNumber::AudioFileInvalid));
       EXPECT_NE(e.messageText().find(c.path), std::string::npos) << e.messageText();
       EXPECT_NE(e.messageText().find(c.reason), std::string::npos) << e.messageText();
     }

@@ -21,7 +21,6 @@
 #include "platform/speech/RecoResult.h"
 #include "platform/speech/RecognitionPipeline.h"
 #include "platform/speech/RejectionRule.h"
-#include "platform/speech/SpeechErrors.h"
 #include "platform/speech/WavFileSource.h"
 #include "tests/platform/speech/ShippedRecogniser.h"
 
@@ -298,7 +297,7 @@ TEST(RecoContextModel, MissingModelIsReportedWhenTheContextIsCreated) {
     RecoContext context({"/nonexistent/model", "/nonexistent/dict"}, std::make_unique<WavFileSource>("x.wav"));
     FAIL() << "created";
   } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(SpeechErrorNumber::ModelMissing));
+    EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelMissing));
     EXPECT_NE(e.messageText().find("/nonexistent/model"), std::string::npos);
   }
 }
