@@ -31,7 +31,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: orvim-voice-training --phrases\n"
     "       orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
-    "                            [--no-hearing-check] [--denoise]\n"
+    "                            [--no-hearing-check] [--no-noisy-copies] [--denoise]\n"
     "\n"
     "--phrases lists the phrases to read, one a line.\n"
     "\n"
@@ -52,6 +52,10 @@ constexpr const char* kUsage =
     "  --grammar FILE    the command grammar (default: g.xml beside the program)\n"
     "  --no-hearing-check  do not decode the takes with the recogniser in use:\n"
     "                    no warnings of misheard takes, and much faster\n"
+    "  --no-noisy-copies adapt on the takes alone, without copies of them mixed\n"
+    "                    with white and pink noise 20 dB and white noise 10 dB\n"
+    "                    under the speech (the copies keep the adapted model\n"
+    "                    hearing the voice through noise)\n"
     "  --denoise         adapt on the takes after the program's noise suppressor\n"
     "                    (for measuring with voice-bench --denoise; the calculator\n"
     "                    decodes without it)\n";
@@ -83,6 +87,7 @@ int runAdaptCommand(int argc, char** argv) {
   std::string takesDir, outDir, baseDir, grammarPath;
   bool hearingCheck = true;
   bool denoise = false;
+  bool noisyCopies = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&](std::string& into) {
@@ -102,6 +107,8 @@ int runAdaptCommand(int argc, char** argv) {
       if (!value(baseDir)) return usage("--base needs a model folder");
     } else if (a == "--denoise") {
       denoise = true;
+    } else if (a == "--no-noisy-copies") {
+      noisyCopies = false;
     } else if (a == "--no-hearing-check") {
       hearingCheck = false;
     } else if (a == "--grammar") {
@@ -201,9 +208,11 @@ int runAdaptCommand(int argc, char** argv) {
   QElapsedTimer timer;
   timer.start();
   int shown = -1;
+  AdaptationRequest request{QString::fromStdString(takesDir), QString::fromStdString(baseDir),
+                            QString::fromStdString(outDir), QString::fromStdString(standard.dictionaryPath), denoise};
+  if (!noisyCopies) request.noisyCopies.clear();
   const AdaptationOutcome outcome = adaptModel(
-      {QString::fromStdString(takesDir), QString::fromStdString(baseDir), QString::fromStdString(outDir),
-       QString::fromStdString(standard.dictionaryPath), denoise},
+      request,
       [&shown](int percent, const QString& step) {
         if (percent == shown) return;
         shown = percent;

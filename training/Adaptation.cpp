@@ -369,15 +369,34 @@ void Run::writeInputs(const std::vector<Take>& takes) {
     std::snprintf(id, sizeof id, "t%05zu", i + 1);
     const fs::path source = fs::absolute(fs::path(m_request.takesDir.toStdString()) / takes[i].wav);
     const fs::path audio = fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (std::string(id) + ".wav");
-    if (m_request.suppressNoise) {
-      if (i % 8 == 0) step(static_cast<int>(10 + 2 * i / takes.size()), QStringLiteral("Suppressing noise in the takes"));
+    std::vector<std::int16_t> samples;
+    if (m_request.suppressNoise || !m_request.noisyCopies.empty()) {
       try {
-        if (!writeMonoWav(audio.string(), NoiseSuppressor::suppressAll(WavFileSource::readAll(source.string())))) {
-          fail(QStringLiteral("the work folder cannot be written"));
-        }
+        samples = WavFileSource::readAll(source.string());
       } catch (const OrvimError& error) {
         fail(QString::fromStdString(error.messageText()));
       }
+    }
+    std::string words_;
+    std::istringstream in(takes[i].phrase);
+    for (std::string w; in >> w;) words_ += (words_.empty() ? "" : " ") + w;
+    const auto writeAudio = [&](const fs::path& path, const std::vector<std::int16_t>& heard) {
+      if (!writeMonoWav(path.string(), m_request.suppressNoise ? NoiseSuppressor::suppressAll(heard) : heard)) {
+        fail(QStringLiteral("the work folder cannot be written"));
+      }
+    };
+    // The noisy copies: the same words, heard through noise.
+    for (std::size_t c = 0; c < m_request.noisyCopies.size(); ++c) {
+      const NoisyCopy& copy = m_request.noisyCopies[c];
+      const std::string copyId = std::string(id) + "-" + copy.name();
+      writeAudio(fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (copyId + ".wav"),
+                 withNoise(samples, copy, static_cast<std::uint32_t>(i * 16 + c + 1)));
+      ctl << copyId << '\n';
+      lsn << "<s> " << words_ << " </s> (" << copyId << ")\n";
+    }
+    if (m_request.suppressNoise) {
+      if (i % 8 == 0) step(static_cast<int>(10 + 2 * i / takes.size()), QStringLiteral("Suppressing noise in the takes"));
+      writeAudio(audio, samples);
     } else {
       std::error_code ec;
       fs::create_symlink(source, audio, ec);
@@ -387,9 +406,6 @@ void Run::writeInputs(const std::vector<Take>& takes) {
       }
     }
     ctl << id << '\n';
-    std::string words_;
-    std::istringstream in(takes[i].phrase);
-    for (std::string w; in >> w;) words_ += (words_.empty() ? "" : " ") + w;
     lsn << "<s> " << words_ << " </s> (" << id << ")\n";
   }
   if (!dict || !ctl || !lsn) fail(QStringLiteral("the work folder cannot be written"));
@@ -484,7 +500,7 @@ void Run::run() {
 
   // Baum-Welch statistics, in parts run side by side.
   step(30, QStringLiteral("Aligning the takes with the model"));
-  const int parts = static_cast<int>(std::clamp<std::size_t>(takes.size() / 8, 1, std::max(1, QThread::idealThreadCount() / 2)));
+  const int parts = static_cast<int>(std::clamp<std::size_t>(takes.size() * (1 + m_request.noisyCopies.size()) / 8, 1, std::max(1, QThread::idealThreadCount() / 2)));
   std::vector<std::pair<QString, QStringList>> bw;
   QStringList accumDirs;
   for (int part = 1; part <= parts; ++part) {

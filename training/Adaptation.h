@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "training/NoisyCopies.h"
+
 namespace orvim {
 
 // Where sphinxtrain's programs are installed.
@@ -36,6 +38,8 @@ struct AdaptationRequest {
   // recogniser that suppresses noise before decoding. The calculator's
   // does not, so the default is the takes as recorded.
   bool suppressNoise = false;
+  // Noisy copies of every take adapted on with it (none: the takes alone).
+  std::vector<NoisyCopy> noisyCopies = defaultNoisyCopies();
 };
 
 struct AdaptationOutcome {
