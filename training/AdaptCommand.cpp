@@ -31,7 +31,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: orvim-voice-training --phrases\n"
     "       orvim-voice-training --adapt TAKES_DIR --out MODEL_DIR [--base MODEL_DIR] [--grammar FILE]\n"
-    "                            [--no-hearing-check] [--no-noisy-copies] [--denoise]\n"
+    "                            [--no-hearing-check] [--noisy-copies C,C | --no-noisy-copies]\n"
+    "                            [--denoise]\n"
     "\n"
     "--phrases lists the phrases to read, one a line.\n"
     "\n"
@@ -52,6 +53,9 @@ constexpr const char* kUsage =
     "  --grammar FILE    the command grammar (default: g.xml beside the program)\n"
     "  --no-hearing-check  do not decode the takes with the recogniser in use:\n"
     "                    no warnings of misheard takes, and much faster\n"
+    "  --noisy-copies C,C  the noisy copies of each take, e.g. white20,pink20,\n"
+    "                    white10 (the default): white or pink noise that many dB\n"
+    "                    under the speech\n"
     "  --no-noisy-copies adapt on the takes alone, without copies of them mixed\n"
     "                    with white and pink noise 20 dB and white noise 10 dB\n"
     "                    under the speech (the copies keep the adapted model\n"
@@ -87,7 +91,7 @@ int runAdaptCommand(int argc, char** argv) {
   std::string takesDir, outDir, baseDir, grammarPath;
   bool hearingCheck = true;
   bool denoise = false;
-  bool noisyCopies = true;
+  std::vector<NoisyCopy> copies = defaultNoisyCopies();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto value = [&](std::string& into) {
@@ -108,7 +112,13 @@ int runAdaptCommand(int argc, char** argv) {
     } else if (a == "--denoise") {
       denoise = true;
     } else if (a == "--no-noisy-copies") {
-      noisyCopies = false;
+      copies.clear();
+    } else if (a == "--noisy-copies") {
+      std::string list;
+      if (!value(list)) return usage("--noisy-copies needs a list such as white20,pink20");
+      const auto parsed = parseNoisyCopies(list);
+      if (!parsed) return usage("--noisy-copies: " + list + " is no list such as white20,pink20,white10");
+      copies = *parsed;
     } else if (a == "--no-hearing-check") {
       hearingCheck = false;
     } else if (a == "--grammar") {
@@ -210,7 +220,7 @@ int runAdaptCommand(int argc, char** argv) {
   int shown = -1;
   AdaptationRequest request{QString::fromStdString(takesDir), QString::fromStdString(baseDir),
                             QString::fromStdString(outDir), QString::fromStdString(standard.dictionaryPath), denoise};
-  if (!noisyCopies) request.noisyCopies.clear();
+  request.noisyCopies = copies;
   const AdaptationOutcome outcome = adaptModel(
       request,
       [&shown](int percent, const QString& step) {

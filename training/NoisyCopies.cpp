@@ -17,6 +17,36 @@ const std::vector<NoisyCopy>& defaultNoisyCopies() {
   return copies;
 }
 
+std::optional<std::vector<NoisyCopy>> parseNoisyCopies(const std::string& list) {
+  std::vector<NoisyCopy> copies;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    const std::string item = list.substr(start, end - start);
+    NoisyCopy copy{};
+    std::string rest;
+    if (item.rfind("white", 0) == 0) {
+      copy.colour = NoiseColour::White;
+      rest = item.substr(5);
+    } else if (item.rfind("pink", 0) == 0) {
+      copy.colour = NoiseColour::Pink;
+      rest = item.substr(4);
+    } else {
+      return std::nullopt;
+    }
+    if (rest.empty() || rest.size() > 3 ||
+        !std::all_of(rest.begin() + (rest[0] == '-' ? 1 : 0), rest.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        rest == "-") {
+      return std::nullopt;
+    }
+    copy.snrDb = std::stoi(rest);
+    if (copy.snrDb < -20 || copy.snrDb > 60) return std::nullopt;
+    copies.push_back(copy);
+    start = end + 1;
+  }
+  return copies;
+}
+
 double speechRms(const std::vector<std::int16_t>& samples) {
   constexpr std::size_t kFrame = 160;
   std::vector<double> energies;

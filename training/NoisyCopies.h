@@ -4,6 +4,7 @@
 // silence and hears it worse under noise than the standard model did.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct NoisyCopy {
 // The copies the adaptation makes of every take: white and pink noise 20 dB
 // under the speech, white 10 dB under it.
 const std::vector<NoisyCopy>& defaultNoisyCopies();
+
+// "white20,pink20" as copies; nullopt for anything else (a colour other than
+// white or pink, a ratio that is no number from -20 to 60 dB, an empty item).
+std::optional<std::vector<NoisyCopy>> parseNoisyCopies(const std::string& list);
 
 // The RMS of the louder half of the take's 10 ms frames: its speech, without
 // the silence around it.

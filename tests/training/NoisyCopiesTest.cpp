@@ -92,5 +92,17 @@ TEST(NoisyCopies, NamesGiveColourAndRatio) {
   EXPECT_EQ(names, (std::vector<std::string>{"white20", "pink20", "white10"}));
 }
 
+TEST(NoisyCopies, ListsReadAsTheCommandLineWritesThem) {
+  const auto parsed = parseNoisyCopies("white20,pink15,white-5");
+  ASSERT_TRUE(parsed.has_value());
+  std::vector<std::string> names;
+  for (const NoisyCopy& copy : *parsed) names.push_back(copy.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"white20", "pink15", "white-5"}));
+  for (const char* bad : {"", "white", "white20,", ",pink10", "brown20", "white2x", "pink-", "white61", "white-21",
+                          "White20", "white 20"}) {
+    EXPECT_FALSE(parseNoisyCopies(bad).has_value()) << '"' << bad << '"';
+  }
+}
+
 }  // namespace
 }  // namespace orvim
