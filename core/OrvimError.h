@@ -37,6 +37,10 @@ enum class ErrorNumber : int {
   AudioFileInvalid = 3022,
   NoGrammar = 3030,            // a grammar operation before the context is ready
 
+  // Voice training (3100 range); the error carries the file or line.
+  TakesMalformed = 3101,   // a row of takes.tsv is not a take
+  TakesUnreadable = 3102,  // takes.tsv or a take cannot be read or written
+
   // The settings store (4000 range); the error carries the file and the cause.
   SettingsWriteFailed = 4001,
 };

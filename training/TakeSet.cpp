@@ -8,19 +8,18 @@
 #include <unistd.h>
 
 #include "core/OrvimError.h"
-#include "training/TrainingErrors.h"
 
 namespace orvim {
 
 namespace {
 
 [[noreturn]] void malformed(const std::string& source, std::size_t line, const std::string& why) {
-  throw OrvimError(toInt(TrainingErrorNumber::TakesMalformed),
+  throw OrvimError(toInt(ErrorNumber::TakesMalformed),
                    source + " line " + std::to_string(line) + ": " + why);
 }
 
 [[noreturn]] void unreadable(const std::string& why) {
-  throw OrvimError(toInt(TrainingErrorNumber::TakesUnreadable), why);
+  throw OrvimError(toInt(ErrorNumber::TakesUnreadable), why);
 }
 
 // A take's WAV must lie inside the takes folder: no absolute path, no "..".
@@ -77,7 +76,7 @@ void writeTakes(const std::string& folder, const std::vector<Take>& takes) {
   for (const Take& t : takes) {
     const auto bad = [](const std::string& s) { return s.find_first_of("\t\r\n") != std::string::npos; };
     if (bad(t.wav) || bad(t.phrase) || t.wav.empty() || t.phrase.empty() || !staysInside(t.wav)) {
-      throw OrvimError(toInt(TrainingErrorNumber::TakesMalformed),
+      throw OrvimError(toInt(ErrorNumber::TakesMalformed),
                        "the take \"" + t.wav + "\" cannot be written as a row of " + kTakesFileName);
     }
     text += t.wav + "\t" + t.phrase + "\n";

@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrorNumbers, testing::Values(
     NumberCase{"AudioDeviceFailed", ErrorNumber::AudioDeviceFailed, 3021, kNoStandardText},
     NumberCase{"AudioFileInvalid", ErrorNumber::AudioFileInvalid, 3022, kNoStandardText},
     NumberCase{"NoGrammar", ErrorNumber::NoGrammar, 3030, kNoStandardText},
+    NumberCase{"TakesMalformed", ErrorNumber::TakesMalformed, 3101, kNoStandardText},
+    NumberCase{"TakesUnreadable", ErrorNumber::TakesUnreadable, 3102, kNoStandardText},
     NumberCase{"SettingsWriteFailed", ErrorNumber::SettingsWriteFailed, 4001, kNoStandardText}),
     [](const testing::TestParamInfo<NumberCase>& row) { return std::string(row.param.name); });
 

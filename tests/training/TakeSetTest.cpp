@@ -8,7 +8,6 @@
 
 #include "core/OrvimError.h"
 #include "training/TakeSet.h"
-#include "training/TrainingErrors.h"
 
 namespace orvim {
 namespace {
@@ -42,7 +41,7 @@ TEST_P(TakeListRow, IsRefusedNamingTheLine) {
     parseTakes(m.text, "takes.tsv");
     FAIL() << "accepted";
   } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(TrainingErrorNumber::TakesMalformed));
+    EXPECT_EQ(e.number(), toInt(ErrorNumber::TakesMalformed));
     EXPECT_NE(e.messageText().find(std::string("takes.tsv line ") + m.line + ":"), std::string::npos)
         << e.messageText();
     EXPECT_NE(e.messageText().find(m.why), std::string::npos) << e.messageText();
@@ -92,7 +91,7 @@ TEST(TakeList, ThatIsMissingIsAnErrorNamingTheFile) {
     readTakes(dir.path().toStdString());
     FAIL() << "read";
   } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(TrainingErrorNumber::TakesUnreadable));
+    EXPECT_EQ(e.number(), toInt(ErrorNumber::TakesUnreadable));
     EXPECT_NE(e.messageText().find(dir.path().toStdString() + "/takes.tsv"), std::string::npos);
   }
 }
