@@ -6,7 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/QtMessageBox.h"
-#include "training/UserModel.h"
+#include "platform/speech/UserModelFolder.h"
 
 #include <QApplication>
 
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // The name only: a display name would be appended to every window's title,
   // and the message boxes' captions must read exactly as given.
-  QApplication::setApplicationName(QStringLiteral("Orvim"));
+  QApplication::setApplicationName(QString::fromLatin1(orvim::kCalculatorApplicationName));
   orvim::installFontSubstitutes();
 
   orvim::QtMessageBox messageBox;

@@ -10,17 +10,11 @@
 
 #include "core/OrvimError.h"
 #include "platform/speech/RecognitionEngine.h"
+#include "platform/speech/UserModelFolder.h"
 
 namespace orvim {
 
-// The calculator's application name, which its data folder is named after.
-inline constexpr const char* kCalculatorApplicationName = "Orvim";
-
-// The calculator's data folder (QStandardPaths::AppDataLocation for the
-// application name "Orvim", whatever the running program's own name is).
-QString calculatorDataDir();
-// Where the user's adapted model lives: the data folder's "model".
-QString userModelDir();
+// calculatorDataDir() and userModelDir() come from UserModelFolder.h.
 // Where the takes recorded for it are kept: the data folder's "takes".
 QString userTakesDir();
 
