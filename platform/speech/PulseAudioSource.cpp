@@ -4,12 +4,8 @@
 #include <condition_variable>
 #include <thread>
 
-#include <dlfcn.h>
-
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
 #include "core/OrvimError.h"
+#include "platform/speech/PulseSimpleLibrary.h"
 
 namespace orvim {
 
@@ -18,33 +14,6 @@ namespace {
 // utterance is noticed quickly, long enough to keep wake-ups rare.
 constexpr std::uint32_t kFragmentBytes = AudioSource::kSampleRate / 20 * 2;
 
-// The sound server's client library, loaded when a capture device is first
-// opened rather than at program start: it brings a dozen codec libraries
-// with it, which would slow the window's first appearance for nothing.
-struct PulseSimpleLibrary {
-  decltype(&pa_simple_new) simpleNew = nullptr;
-  decltype(&pa_simple_read) simpleRead = nullptr;
-  decltype(&pa_simple_free) simpleFree = nullptr;
-  decltype(&pa_strerror) strError = nullptr;
-
-  static const PulseSimpleLibrary& get() {
-    static const PulseSimpleLibrary library = load();
-    return library;
-  }
-  bool loaded() const { return simpleNew && simpleRead && simpleFree && strError; }
-
-private:
-  static PulseSimpleLibrary load() {
-    PulseSimpleLibrary library;
-    void* handle = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return library;
-    library.simpleNew = reinterpret_cast<decltype(&pa_simple_new)>(dlsym(handle, "pa_simple_new"));
-    library.simpleRead = reinterpret_cast<decltype(&pa_simple_read)>(dlsym(handle, "pa_simple_read"));
-    library.simpleFree = reinterpret_cast<decltype(&pa_simple_free)>(dlsym(handle, "pa_simple_free"));
-    library.strError = reinterpret_cast<decltype(&pa_strerror)>(dlsym(handle, "pa_strerror"));
-    return library;
-  }
-};
 std::string duration(std::chrono::milliseconds ms) {
   if (ms.count() % 1000 == 0) return std::to_string(ms.count() / 1000) + " s";
   return std::to_string(ms.count()) + " ms";

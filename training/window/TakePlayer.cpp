@@ -9,47 +9,12 @@
 #include <mutex>
 #include <string>
 
-#include <dlfcn.h>
-
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
 #include "platform/speech/AudioSource.h"
+#include "platform/speech/PulseSimpleLibrary.h"
 
 namespace orvim {
 
 namespace {
-
-// The client library is loaded on the first playback, as the capture side
-// loads it on the first recording.
-struct PulsePlaybackLibrary {
-  decltype(&pa_simple_new) simpleNew = nullptr;
-  decltype(&pa_simple_write) simpleWrite = nullptr;
-  decltype(&pa_simple_drain) simpleDrain = nullptr;
-  decltype(&pa_simple_flush) simpleFlush = nullptr;
-  decltype(&pa_simple_free) simpleFree = nullptr;
-  decltype(&pa_strerror) strError = nullptr;
-
-  static const PulsePlaybackLibrary& get() {
-    static const PulsePlaybackLibrary library = load();
-    return library;
-  }
-  bool loaded() const { return simpleNew && simpleWrite && simpleDrain && simpleFlush && simpleFree && strError; }
-
-private:
-  static PulsePlaybackLibrary load() {
-    PulsePlaybackLibrary library;
-    void* handle = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return library;
-    library.simpleNew = reinterpret_cast<decltype(&pa_simple_new)>(dlsym(handle, "pa_simple_new"));
-    library.simpleWrite = reinterpret_cast<decltype(&pa_simple_write)>(dlsym(handle, "pa_simple_write"));
-    library.simpleDrain = reinterpret_cast<decltype(&pa_simple_drain)>(dlsym(handle, "pa_simple_drain"));
-    library.simpleFlush = reinterpret_cast<decltype(&pa_simple_flush)>(dlsym(handle, "pa_simple_flush"));
-    library.simpleFree = reinterpret_cast<decltype(&pa_simple_free)>(dlsym(handle, "pa_simple_free"));
-    library.strError = reinterpret_cast<decltype(&pa_strerror)>(dlsym(handle, "pa_strerror"));
-    return library;
-  }
-};
 
 // 50 ms a write: a stop is heard within that.
 constexpr std::size_t kChunkSamples = AudioSource::kSampleRate / 20;
@@ -82,7 +47,7 @@ void TakePlayer::play(std::vector<std::int16_t> samples) {
         emit failed(message);
       });
     };
-    const PulsePlaybackLibrary& pulse = PulsePlaybackLibrary::get();
+    const PulseSimpleLibrary& pulse = PulseSimpleLibrary::get();
     if (!pulse.loaded()) {
       fail(QStringLiteral("The take cannot be played: the PulseAudio client library (libpulse0) is missing."));
       return;
