@@ -43,12 +43,11 @@ QString coloured(const QString& colour, const QString& text) {
 }
 
 // The model the calculator decodes with today: the user's when it is
-// complete and valid, else the standard one.
+// complete and valid, else the standard one (a damaged user's model is the
+// model status line's to report).
 SpeechModelPaths modelInUse(const std::string& programDir) {
-  SpeechModelPaths model = standardModel(programDir);
-  const std::string user = userModelDir().toStdString();
-  if (userModelPresent() && !acousticModelProblem(user)) model.acousticModelDir = user;
-  return model;
+  std::optional<OrvimError> problem;
+  return SpeechModelPaths::forProgram(programDir, userModelDir().toStdString(), &problem);
 }
 
 }  // namespace
