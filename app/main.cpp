@@ -6,7 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/QtMessageBox.h"
-#include "platform/speech/UserModelFolder.h"
+#include "speech/UserModelFolder.h"
 
 #include <QApplication>
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "core/OrvimError.h"
-#include "platform/speech/CommandGrammar.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/CommandGrammar.h"
+#include "speech/WavFileSource.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
 #include "training/TakeSet.h"

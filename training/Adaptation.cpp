@@ -25,10 +25,10 @@
 #include <unistd.h>
 
 #include "core/OrvimError.h"
-#include "platform/speech/NoiseSuppressor.h"
-#include "platform/speech/PronunciationDictionary.h"
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/NoiseSuppressor.h"
+#include "speech/PronunciationDictionary.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/WavFileSource.h"
 #include "training/TakeCheck.h"
 #include "training/TakeSet.h"
 #include "training/UserModel.h"

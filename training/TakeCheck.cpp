@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "platform/speech/AudioSource.h"
-#include "platform/speech/RecoResult.h"
-#include "platform/speech/RecognitionPipeline.h"
-#include "platform/speech/RejectionRule.h"
+#include "speech/AudioSource.h"
+#include "speech/RecoResult.h"
+#include "speech/RecognitionPipeline.h"
+#include "speech/RejectionRule.h"
 #include "voice/PhraseInterpreter.h"
 
 namespace orvim {

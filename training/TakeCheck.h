@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/speech/RecognitionEngine.h"
+#include "speech/RecognitionEngine.h"
 
 namespace orvim {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/OrvimError.h"
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/UserModelFolder.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/UserModelFolder.h"
 
 namespace orvim {
 

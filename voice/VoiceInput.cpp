@@ -1,9 +1,9 @@
 #include "voice/VoiceInput.h"
 
 #include "core/OrvimError.h"
-#include "platform/speech/PulseAudioSource.h"
-#include "platform/speech/RecoContext.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/PulseAudioSource.h"
+#include "speech/RecoContext.h"
+#include "speech/WavFileSource.h"
 
 namespace orvim {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "core/MessageBox.h"
-#include "platform/speech/AudioSource.h"
-#include "platform/speech/ISpeechRecoContext.h"
-#include "platform/speech/SpeechModelPaths.h"
+#include "speech/AudioSource.h"
+#include "speech/ISpeechRecoContext.h"
+#include "speech/SpeechModelPaths.h"
 
 namespace orvim {
 

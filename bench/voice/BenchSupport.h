@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/speech/Endpointer.h"
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/RejectionRule.h"
+#include "speech/Endpointer.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/RejectionRule.h"
 #include "voice/PhraseInterpreter.h"
 
 namespace orvim::bench {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "platform/speech/NoiseSuppressor.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/NoiseSuppressor.h"
+#include "speech/WavFileSource.h"
 
 using namespace orvim;
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "platform/speech/CommandGrammar.h"
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/RejectionRule.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/CommandGrammar.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/RejectionRule.h"
+#include "speech/WavFileSource.h"
 
 using namespace orvim;
 

@@ -62,12 +62,12 @@
 
 #include "bench/voice/BenchSupport.h"
 #include "core/OrvimError.h"
-#include "platform/speech/CommandGrammar.h"
-#include "platform/speech/RecoResult.h"
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/RecognitionPipeline.h"
-#include "platform/speech/StreamingRecognizer.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/CommandGrammar.h"
+#include "speech/RecoResult.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/RecognitionPipeline.h"
+#include "speech/StreamingRecognizer.h"
+#include "speech/WavFileSource.h"
 
 using namespace orvim;
 using orvim::bench::CommandVerdict;

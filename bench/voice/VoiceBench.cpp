@@ -44,11 +44,11 @@
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "platform/speech/CommandGrammar.h"
-#include "platform/speech/RecoResult.h"
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/RecognitionPipeline.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/CommandGrammar.h"
+#include "speech/RecoResult.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/RecognitionPipeline.h"
+#include "speech/WavFileSource.h"
 #include "voice/PhraseInterpreter.h"
 #include "bench/voice/BenchSupport.h"
 

@@ -10,8 +10,8 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 #include "core/OrvimError.h"
-#include "platform/speech/CommandGrammar.h"
-#include "platform/speech/RecognitionEngine.h"
+#include "speech/CommandGrammar.h"
+#include "speech/RecognitionEngine.h"
 
 #include <fstream>
 #include <string>

@@ -5,7 +5,7 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 #include "core/OrvimError.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/WavFileSource.h"
 
 #include <fstream>
 #include <string>

@@ -3,7 +3,7 @@
 // and the voice settings that use it. The GUI-free doubles are in
 // FakeServices.h.
 
-#include "platform/speech/AudioSource.h"
+#include "speech/AudioSource.h"
 #include "voice/VoiceInput.h"
 
 #include <algorithm>

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
 #include "training/Adaptation.h"

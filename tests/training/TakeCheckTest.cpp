@@ -9,8 +9,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
 #include "training/TakeCheck.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/speech/CommandGrammar.h"
-#include "platform/speech/RecognitionEngine.h"
+#include "speech/CommandGrammar.h"
+#include "speech/RecognitionEngine.h"
 #include "training/TrainingPhrases.h"
 
 namespace orvim {

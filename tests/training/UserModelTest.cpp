@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/speech/RecognitionEngine.h"
+#include "speech/RecognitionEngine.h"
 #include "training/UserModel.h"
 
 namespace orvim {

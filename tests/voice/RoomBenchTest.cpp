@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/voice/BenchSupport.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/WavFileSource.h"
 
 namespace orvim {
 namespace {

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "platform/speech/PulseAudioSource.h"
-#include "platform/speech/RecognitionEngine.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/PulseAudioSource.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Synthesise.h"
 #include "voice/VoiceInput.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speech/RecognitionEngine.h"
+#include "speech/RecognitionEngine.h"
 
 namespace orvim {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/speech/AudioSource.h"
-#include "platform/speech/PulseSimpleLibrary.h"
+#include "speech/AudioSource.h"
+#include "speech/PulseSimpleLibrary.h"
 
 namespace orvim {
 

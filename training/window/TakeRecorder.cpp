@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/OrvimError.h"
-#include "platform/speech/Endpointer.h"
+#include "speech/Endpointer.h"
 
 namespace orvim {
 

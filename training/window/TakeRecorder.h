@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/speech/AudioSource.h"
+#include "speech/AudioSource.h"
 
 namespace orvim {
 

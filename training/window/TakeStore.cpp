@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "core/OrvimError.h"
-#include "platform/speech/AudioSource.h"
+#include "speech/AudioSource.h"
 
 namespace orvim {
 

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "core/OrvimError.h"
-#include "platform/speech/WavFileSource.h"
+#include "speech/WavFileSource.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
 #include "training/TrainingPhrases.h"

@@ -3,7 +3,7 @@
 // in the takes folder, bad ones refused with the check's message, misread
 // ones flagged, and a restart resuming where the takes end.
 
-#include "platform/speech/WavFileSource.h"
+#include "speech/WavFileSource.h"
 #include "training/TakeCheck.h"
 #include "training/TakeSet.h"
 #include "training/UserModel.h"

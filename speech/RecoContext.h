@@ -1,0 +1,111 @@
+#pragma once
+// The recognition context: owns the audio input, the recogniser and its one
+// grammar. A worker thread reads the audio, cuts it into utterances, decodes
+// and judges each; Recognition and FalseRecognition are emitted on the thread
+// the context lives in (the UI thread). What a phrase means is left to the
+// receiver of Recognition.
+
+#include <QObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/OrvimError.h"
+#include "speech/AudioSource.h"
+#include "speech/CommandGrammar.h"
+#include "speech/Endpointer.h"
+#include "speech/ISpeechRecoContext.h"
+#include "speech/RecoGrammar.h"
+#include "speech/RecoResult.h"
+#include "speech/RecognitionEngine.h"
+#include "speech/RejectionRule.h"
+
+namespace orvim {
+
+struct UtteranceOutcome;
+
+// What the worker hands to the context's thread: a decided utterance, or a
+// failure to report.
+struct RecoDelivery {
+  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed };
+  Kind kind = Kind::FalseRecognition;
+  std::vector<std::vector<PhraseElement>> phrases;  // Recognition
+  std::optional<OrvimError> error;                   // the two failures
+  unsigned generation = 0;                           // utterances: listening when decided
+};
+
+class RecoContext : public ISpeechRecoContext {
+  Q_OBJECT
+
+public:
+  // Checks the model (OrvimError ModelMissing or ModelDamaged) and starts
+  // the worker, which loads the decoder in the background. The audio source
+  // is opened by the worker when listening starts.
+  RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio,
+              RejectionRule rule = RejectionRule::fitted(), EndpointerSettings endpointer = {},
+              QObject* parent = nullptr);
+  ~RecoContext() override;
+
+  RecoGrammar& CreateGrammar(int grammarId) override;
+
+  const SpeechModelPaths& modelPaths() const override { return m_model; }
+
+  // Used by RecoGrammar.
+  void installGrammar(std::shared_ptr<const CommandGrammar> grammar);
+  // Asks the worker to open the audio source and listen; returns at once.
+  // An open that fails is reported through deviceOpenFailed. Raises
+  // OrvimError when the recogniser could not be set up.
+  void startListening();
+  // Stops listening (an open still under way is given up). Raises the
+  // OrvimError of an audio source that failed while listening.
+  void stopListening();
+
+  // True once the worker has loaded the decoder and the last grammar given
+  // (or failed to).
+  bool waitUntilReady(std::chrono::milliseconds timeout) override;
+
+signals:
+  // Internal: emitted on the worker, received queued on the context's
+  // thread, so that the event that carries what is handed over is its only
+  // copy and is freed where it is read.
+  void handedOver(const orvim::RecoDelivery& delivery);
+
+private:
+  void onHandedOver(const RecoDelivery& delivery);
+  void workerMain();
+  void workerLoop();
+  // Hands a failure to the context's thread, to be emitted there as
+  // deviceOpenFailed or engineFailed.
+  void report(RecoDelivery::Kind kind, const OrvimError& error);
+  void deliver(const UtteranceOutcome& outcome, unsigned generation);
+  unsigned currentGeneration();
+
+  SpeechModelPaths m_model;
+  std::unique_ptr<AudioSource> m_audio;
+  RejectionRule m_rule;
+  EndpointerSettings m_endpointer;
+  std::unique_ptr<RecoGrammar> m_grammar;
+
+  // Shared with the worker, under m_mutex.
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+  bool m_listening = false;
+  bool m_sourceOpen = false;
+  bool m_sourceEnded = false;
+  bool m_busyLoading = true;
+  unsigned m_generation = 0;  // bumped when listening stops: later results are stale
+  std::shared_ptr<const CommandGrammar> m_pendingGrammar;
+  std::optional<OrvimError> m_engineError;  // the decoder or grammar could not be set up
+  std::optional<OrvimError> m_deviceError;  // the audio input failed while listening
+
+  std::thread m_worker;
+};
+
+}  // namespace orvim
+
+Q_DECLARE_METATYPE(orvim::RecoDelivery)
