@@ -128,7 +128,8 @@ std::optional<std::string> s3Problem(const std::string& head, std::uintmax_t siz
 // with: after the prefix (a 32-bit length) the text itself.
 bool beginsWithDescription(const std::string& head, std::size_t at) {
   constexpr std::string_view kBegin = "BEGIN FILE FORMAT DESCRIPTION";
-  return head.compare(at, kBegin.size(), kBegin) == 0 &&
+  // A file shorter than its prefix has no description (compare would throw).
+  return at <= head.size() && head.compare(at, kBegin.size(), kBegin) == 0 &&
          head.find("END FILE FORMAT DESCRIPTION", at) != std::string::npos;
 }
 

@@ -91,6 +91,11 @@ const Damage kDamages[] = {
     {"EmptyDefinition", "mdef", [](const std::string&) { return std::string(); }},
     {"BinaryFeatureParameters", "feat.params", [](const std::string&) { return randomBytes(200, 4); }},
     {"BinaryNoiseDictionary", "noisedict", [](const std::string&) { return randomBytes(200, 5); }},
+    // Files shorter than the header the check looks for.
+    {"OneByteSenones", "sendump", [](const std::string&) { return std::string("\x01"); }},
+    {"ThreeByteSenones", "sendump", [](const std::string& b) { return b.substr(0, 3); }},
+    {"BinaryDefinitionOfFourBytes", "mdef", [](const std::string&) { return std::string("BMDF"); }},
+    {"BinaryDefinitionOfElevenBytes", "mdef", [](const std::string&) { return std::string("BMDF\x01\0\0\0\x10\0\0"); }},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
