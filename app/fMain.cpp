@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -366,9 +367,20 @@ void fMain::centreOnScreen() {
   setPositionTwips(static_cast<float>(scale().toTwipsX(corner.x())), static_cast<float>(scale().toTwipsY(corner.y())));
 }
 
+// "1 / 0 =" shows 0 and "Division by zero is undefined" on the status line
+// until the next key, which puts the earlier status back.
 void fMain::dispatchCommand(KeypadCommand command) {
   m_calculator.dispatchCommand(command);
   writeDisplays();
+  const std::string failure = m_calculator.failureText();
+  if (!failure.empty()) {
+    if (!m_failureShown) m_statusBeforeFailure = labelStatus->text();
+    m_failureShown = true;
+    showStatus(QString::fromStdString(failure));
+  } else if (m_failureShown) {
+    m_failureShown = false;
+    showStatus(m_statusBeforeFailure);
+  }
 }
 
 void fMain::writeDisplays() {
@@ -402,7 +414,15 @@ void fMain::startVoiceTraining() {
   }
 }
 
-void fMain::setStatusText(const std::string& text) { labelStatus->setCaption(QString::fromStdString(text)); }
+void fMain::setStatusText(const std::string& text) {
+  m_failureShown = false;
+  showStatus(QString::fromStdString(text));
+}
+
+void fMain::showStatus(const QString& text) {
+  const int room = width() - labelStatus->x() - labelStatus->x() / 2;
+  labelStatus->setCaption(QFontMetrics(labelStatus->font()).elidedText(text, Qt::ElideRight, room));
+}
 
 void fMain::exitProgram() {
   if (m_exiting) return;
@@ -452,12 +472,12 @@ void fMain::saveColors() {
                                  "You sure?") != MsgResult::Yes) {
     return;
   }
-  labelStatus->setCaption(QStringLiteral("Saving skin configurations..."));
+  setStatusText("Saving skin configurations...");
   try {
     saveSkinSettings(m_services.settings, m_palette);
-    labelStatus->setCaption(QStringLiteral("Skin configurations saved."));
+    setStatusText("Skin configurations saved.");
   } catch (const OrvimError& error) {
-    labelStatus->setCaption(QStringLiteral("Skin configurations not saved."));
+    setStatusText("Skin configurations not saved.");
     m_services.messageBox.show("The skin colours could not be saved: " + error.messageText(), MsgButtons::Ok,
                                MsgIcon::Exclamation);
   }

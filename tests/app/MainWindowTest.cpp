@@ -287,6 +287,41 @@ TEST(Voice, ARecognisedPhraseRunsThroughTheMainWindow) {
   EXPECT_EQ(h.ends, 1);
 }
 
+// 1 / 0 = shows 0 as the Parts have it, but the status line says it failed,
+// by keys and by voice, until the next key or phrase.
+TEST(StatusLine, AFailedCalculationSaysWhyUntilTheNextKeyOrPhrase) {
+  Harness h;
+  fMain& w = h.start();
+  struct Typed {
+    std::vector<Qt::Key> keys;
+    const char* status;
+  };
+  for (const Typed& t : {Typed{{Qt::Key_1, Qt::Key_Slash, Qt::Key_0, Qt::Key_Equal}, "Division by zero is undefined"},
+                         Typed{{Qt::Key_0, Qt::Key_Slash, Qt::Key_0, Qt::Key_Equal}, "Division by zero is undefined"},
+                         Typed{{Qt::Key_2, Qt::Key_AsciiCircum, Qt::Key_1, Qt::Key_0, Qt::Key_2, Qt::Key_4,
+                                Qt::Key_Equal},
+                               "The result is too large for the calculator"},
+                         Typed{{Qt::Key_F9, Qt::Key_8, Qt::Key_AsciiCircum, Qt::Key_0, Qt::Key_Period, Qt::Key_5,
+                                Qt::Key_Equal},
+                               "The power has no real result"}}) {
+    for (Qt::Key key : t.keys) QTest::keyClick(w.tResult, key);
+    EXPECT_EQ(text(w.tResult), "0");
+    EXPECT_EQ(w.labelStatus->text(), QString::fromUtf8(t.status));
+    QTest::keyClick(w.tResult, Qt::Key_5);
+    EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Ready to roll."));
+    QTest::keyClick(w.tResult, Qt::Key_Escape);
+  }
+  // The words of one utterance arrive as phrases one after another.
+  for (const char* phrase : {"two", "to the power of", "one zero two four equals"}) {
+    emit w.voiceInput().recognized(phrase);
+  }
+  EXPECT_EQ(text(w.tResult), "0");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("The result is too large for the calculator"));
+  emit w.voiceInput().recognized("five plus three equals");
+  EXPECT_EQ(text(w.tResult), "8");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: five plus three equals"));
+}
+
 TEST(Keypad, ClicksRunTheCalculator) {
   Harness h;
   fMain& w = h.start();
