@@ -28,6 +28,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <variant>
 
 namespace orvim {
 
@@ -484,10 +485,22 @@ void fMain::saveColors() {
 }
 
 void fMain::pasteNumber(QClipboard::Mode mode) {
-  const std::optional<std::vector<KeypadCommand>> commands =
-      keypadCommandsForPastedText(QGuiApplication::clipboard()->text(mode).toStdString());
-  if (!commands) return;  // not one number: nothing changes
-  for (KeypadCommand command : *commands) dispatchCommand(command);
+  const QString text = QGuiApplication::clipboard()->text(mode);
+  const PastedNumber pasted = readPastedNumber(text.toStdString());
+  if (const auto* typed = std::get_if<PastedKeys>(&pasted)) {
+    for (KeypadCommand command : typed->keys) dispatchCommand(command);
+  } else if (const auto* operand = std::get_if<PastedOperand>(&pasted)) {
+    m_calculator.enterOperandText(operand->text);
+    writeDisplays();
+    if (m_failureShown) setStatusText(m_statusBeforeFailure.toStdString());
+  } else {
+    // Nothing changes but the status line, which says why.
+    const std::string reason = std::get<PasteRefusal>(pasted).reason;
+    const QString holder = mode == QClipboard::Selection ? QStringLiteral("The selection holds no number: ")
+                                                          : QStringLiteral("The clipboard holds no number: ");
+    const QString shown = reason == "not a number" ? text.simplified() : QString::fromStdString(reason);
+    setStatusText((holder + (shown.isEmpty() ? QStringLiteral("it is empty") : shown)).toStdString());
+  }
 }
 
 void fMain::copyResult() { QGuiApplication::clipboard()->setText(tResult->text()); }
@@ -519,7 +532,9 @@ bool fMain::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::MouseButtonRelease:
       if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
-        pasteNumber(QClipboard::Clipboard);
+        // The primary selection, as X programs paste it.
+        pasteNumber(QGuiApplication::clipboard()->supportsSelection() ? QClipboard::Selection
+                                                                      : QClipboard::Clipboard);
         return true;
       }
       return false;

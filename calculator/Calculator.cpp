@@ -155,6 +155,19 @@ void Calculator::pressDigit(KeypadCommand digit) {
   if (m_state.editingSecond) m_state.secondEntered = true;
 }
 
+void Calculator::enterOperandText(const std::string& text) {
+  m_lastFailure = CalculationFailure::None;
+  const std::optional<double> value = textToNumber(text);
+  m_state.resultShown = false;
+  m_state.signPositive = !(value && *value < 0);
+  target() = value ? text : "0";
+  m_displays.tResult = target();
+  if (m_state.editingSecond) m_state.secondEntered = true;
+  m_displays.tval0 = m_state.firstOperand;
+  m_displays.tval1 = m_state.secondOperand;
+  m_displays.toper = getop();
+}
+
 // "5 + * 3 =" gives 15: an operator before any digit of the second operand
 // replaces the first. "2 + 3 *" shows 5: with a second operand entered, the
 // pending calculation completes first, from left to right.

@@ -70,6 +70,12 @@ class Calculator {
   // Carries out one command and then rewrites the three small displays.
   void dispatchCommand(KeypadCommand command);
 
+  // Enters a whole operand text that no keys can type (a pasted "1.5E+300"):
+  // it replaces the operand being edited, as a number typed after a shown
+  // result does, and its sign becomes the sign forced on the digits that
+  // follow. text must read as a number (textToNumber); "0" otherwise.
+  void enterOperandText(const std::string& text);
+
   // Why the last command (or the last direct getResult) failed; None when it
   // did not. Each dispatchCommand starts with None.
   CalculationFailure lastFailure() const { return m_lastFailure; }
