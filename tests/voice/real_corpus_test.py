@@ -123,7 +123,15 @@ class RealCorpus(unittest.TestCase):
 
     def rows(self, split, kind, name):
         with open(os.path.join(self.out[split, kind], name), encoding="utf-8") as f:
-            return list(csv.reader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+            return [row for row in csv.reader(f, delimiter="\t", quoting=csv.QUOTE_NONE) if row[0][:1] != "#"]
+
+    def test_lists_name_their_split_for_the_benchmarks(self):
+        # voice-bench and voice-room-bench refuse a list that says it is a
+        # tuning set; each list says which it is in its first line.
+        for split in ("tuning", "heldout"):
+            for kind, name in (("clips", "manifest.tsv"), ("sessions", "sessions.tsv")):
+                with open(os.path.join(self.out[split, kind], name), encoding="utf-8") as f:
+                    self.assertTrue(f.readline().startswith(f"# split={split} "), f"{split} {name}")
 
     def test_no_set_holds_a_voice_of_the_other_split(self):
         for split, own, other in (("tuning", TUNING, HELDOUT), ("heldout", HELDOUT, TUNING)):
