@@ -45,7 +45,9 @@ void VoiceInput::startUp(const std::string& programDir) {
   }
   m_context = std::make_unique<RecoContext>(model, m_settings.microphone(), std::move(fallbacks));
   connect(m_context.get(), &RecoContext::Recognition, this,
-          [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
+          [this](const RecoResult& result) {
+            emit recognized(result.PhraseInfo().GetText(0, -1, true), result.continuesUtterance());
+          });
   connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
   connect(m_context.get(), &RecoContext::engineFailed, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });
