@@ -1,12 +1,10 @@
 #include "training/TakeSet.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
+#include "core/FileReplacement.h"
 #include "core/OrvimError.h"
 
 namespace orvim {
@@ -82,25 +80,7 @@ void writeTakes(const std::string& folder, const std::vector<Take>& takes) {
     text += t.wav + "\t" + t.phrase + "\n";
   }
   const std::string path = folder + "/" + kTakesFileName;
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      unreadable(temporary + " cannot be written");
-    }
-  }
-  // On disk before it replaces the old list.
-  if (FILE* f = std::fopen(temporary.c_str(), "rb")) {
-    ::fsync(fileno(f));
-    std::fclose(f);
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    unreadable(path + " cannot be replaced");
-  }
+  if (const auto failure = replaceFile(path, text)) unreadable(path + " cannot be written: " + *failure);
 }
 
 }  // namespace orvim

@@ -23,8 +23,8 @@ std::vector<Take> parseTakes(const std::string& text, const std::string& sourceN
 // Reads folder/takes.tsv; raises OrvimError when it cannot be read or is
 // malformed.
 std::vector<Take> readTakes(const std::string& folder);
-// Writes folder/takes.tsv atomically (a temporary file renamed over it), so
-// that a kill at any moment leaves the old list or the new one; raises
+// Writes folder/takes.tsv atomically (replaceFile), so that a kill at any
+// moment leaves the old list or the new one; raises
 // OrvimError on failure. A phrase or wav with a tab or line break is refused.
 void writeTakes(const std::string& folder, const std::vector<Take>& takes);
 
