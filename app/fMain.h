@@ -133,6 +133,9 @@ private:
   // one number changes nothing.
   void pasteNumber(QClipboard::Mode mode);
   void copyResult();
+  // Writes the status line, cut with an ellipsis where it would run past the
+  // window's right edge.
+  void showStatus(const QString& text);
   // The keys or the mouse are used again after Tab moved the focus.
   void endKeyboardNavigation();
   void announceResult();
@@ -155,6 +158,14 @@ private:
   TrayDock m_trayDock;
   Announcer* m_announcer = nullptr;
   QWidget* m_lastInTabOrder = nullptr;
+  // The status line's whole text, as last announced.
+  QString m_statusText = QStringLiteral("Ready to roll.");
+  // The status line shows why a calculation failed; the next key or phrase
+  // puts back what it showed before.
+  bool m_failureShown = false;
+  // The phrases of the utterance being heard, for the status line.
+  std::string m_utteranceText;
+  QString m_statusBeforeFailure;
 };
 
 }  // namespace orvim

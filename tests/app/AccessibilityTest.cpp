@@ -100,8 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
         SpokenCase{"typed_5_plus_3_equals", [](fMain& w) { type(w.tResult, "5+3="); }, {"8"}},
         SpokenCase{"digits_alone_say_nothing", [](fMain& w) { type(w.tResult, "12.5"); }, {}},
         SpokenCase{"chained_operator_says_the_intermediate_result", [](fMain& w) { type(w.tResult, "2+3*"); }, {"5"}},
-        SpokenCase{"a_failed_calculation_says_what_the_display_shows", [](fMain& w) { type(w.tResult, "1/0="); },
-                   {"0"}},
         SpokenCase{"clicked_keys",
                    [](fMain& w) {
                      for (int key : {7, 12, 6, 14}) QTest::mouseClick(w.Command1[key], Qt::LeftButton);
@@ -120,6 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
         SpokenCase{"voice_digits_say_what_was_heard", [](fMain& w) { RC_Recognition("one two", w); },
                    {"Result: one two"}}),
     [](const testing::TestParamInfo<SpokenCase>& row) { return std::string(row.param.name); });
+
+// A failed calculation: the result display, then what the status line says
+// went wrong, whatever its words.
+TEST(SpokenFailures, SayTheResultThenTheStatusLine) {
+  Harness h;
+  fMain& w = h.start();
+  const QString before = w.labelStatus->text();
+  const QStringList said = announcementsOf(w, [&] { type(w.tResult, "1/0="); });
+  ASSERT_NE(w.labelStatus->text(), before) << "the status line says nothing of the failure";
+  EXPECT_EQ(said, QStringList{w.tResult->text() + QStringLiteral(". ") + w.labelStatus->text()});
+}
 
 TEST(Announcer, IsAStatusLineNotificationShownAnewForEachMessage) {
   Harness h;

@@ -102,15 +102,21 @@ if [ "$count" -ne 1 ] || [ "$(after_equals <<<"$said")" != "8" ]; then
 fi
 echo "ok: the result is spoken once"
 
-# A failed calculation: whatever the result display shows is spoken.
+# A failed calculation: whatever the result display shows is spoken first
+# (then what the status line says went wrong).
 before=$(mark)
 xdotool type --delay 250 "1/0="
-wait_spoken "$before" "equals" 10
+for _ in $(seq 1 100); do
+  [ -n "$(spoken "$before" | after_equals)" ] && break
+  sleep 0.1
+done
+sleep 1
 said=$(spoken "$before")
 shown=$(result_text)
 echo "Orca said after 1/0= (the display shows '$shown'):"
 sed 's/^/  /' <<<"$said"
-if [ "$(after_equals <<<"$said")" != "$shown" ]; then
+first=$(after_equals <<<"$said" | head -1)
+if [ "${first%%.*}" != "$shown" ]; then
   echo "FAIL: after 1/0= the shown '$shown' was not spoken" >&2
   exit 1
 fi
