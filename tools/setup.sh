@@ -19,6 +19,8 @@ PACKAGES=(
   xvfb xauth xdotool xclip imagemagick x11-utils openbox
   # speech test audio
   pocketsphinx-testdata espeak-ng flite festival sox
+  # checking the real-recording corpora (tests/voice/real_corpus_test.py)
+  python3-numpy
   # a sound server of the tests' own, with a pipe for a microphone (voice room test)
   pulseaudio pulseaudio-utils
   # adapting the acoustic model (tools/adapt-speech-model): features and MAP

@@ -69,8 +69,9 @@ public:
   ISpeechRecoContext* context() const { return m_context.get(); }
 
 signals:
-  // The phrase text of a Recognition event (display texts applied).
-  void recognized(const std::string& phraseText);
+  // The phrase text of a Recognition event (display texts applied);
+  // continuesUtterance when it follows another phrase said in the same breath.
+  void recognized(const std::string& phraseText, bool continuesUtterance = false);
   void falseRecognition();
   // A start-up failure found after startUp returned, for the start-up
   // report.

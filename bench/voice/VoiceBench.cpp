@@ -28,6 +28,8 @@
 //   --denoise           noise suppression before decoding (for a model adapted
 //                       with tools/adapt-speech-model --denoiser)
 //   --evidence FILE     writes the evidence of every decoded utterance
+//   --tuning            measure a corpus that declares itself a tuning set
+//                       ("# split=tuning"); refused without it
 
 #include <algorithm>
 #include <atomic>
@@ -264,6 +266,9 @@ struct Tally {
 int main(int argc, char** argv) {
   try {
     const Options options = parseOptions(argc, argv);
+    if (bench::checkCorpusUse(options.manifest, options.tuning)) {
+      std::printf("TUNING SET: these voices are tuned on; the figures below are not for reporting\n");
+    }
     const std::vector<Clip> clips = readManifest(options.manifest);
     const SpeechModelPaths& model = options.model;
     std::fprintf(stderr, "voice-bench: acoustic model %s\n", model.acousticModelDir.c_str());
