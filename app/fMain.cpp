@@ -625,12 +625,7 @@ void fMain::loadSkinPalette() {
   }
 }
 
-void fMain::paintSkin() {
-  std::int16_t mid1 = 0, mid2 = 0, mid3 = 0;
-  skinBandEdges(widthTwips(), mid1, mid2, mid3);
-  m_gradient.MetalCylander(m_palette.stopColor(0), m_palette.stopColor(1), m_palette.stopColor(2),
-                           m_palette.stopColor(3), mid1, mid2, mid3, this);
-}
+void fMain::paintSkin() { orvim::paintSkin(m_gradient, m_palette, widthTwips(), this); }
 
 void fMain::changeSkin() {
   paintSkin();
