@@ -22,12 +22,13 @@ using whispertest::fixtureFolder;
 using whispertest::readFloats;
 using whispertest::reference;
 
-// The largest difference seen is 2.3e-5 on the log-mel (float DFT against
-// the reference's) and 2.4e-7 on the logits; the tolerances leave room for
-// other compilers and instruction sets, far below what the audio moves
-// (the two windows' logits differ by up to 0.05).
+// The largest differences seen are 2.3e-5 on the log-mel (a float DFT
+// against the reference's) and 1.9e-6 on the logits (of values up to 3.5).
+// The tolerances leave room for other compilers and instruction sets and
+// stay well below what a fault moves: the tanh form of GELU moves the
+// logits by 3.8e-4, the two windows' logits differ by up to 0.65.
 constexpr float kMelTolerance = 1e-4f;
-constexpr float kLogitTolerance = 1e-4f;
+constexpr float kLogitTolerance = 3e-5f;
 
 struct WeightsCase {
   const char* file;
