@@ -247,6 +247,12 @@ void fMain::createControls() {
   Shape1 = makeShape(Shape::Kind::Circle, "Shape1", 4785, 330, 315, 315);
   labelExit = makeLabel("labelExit", QStringLiteral("X"), bold825, kDarkGrey, 4890, 390);
   labelExit->makePressable(QStringLiteral("exit"));
+  // The rings around T, S and X show their focus, around the letter rather
+  // than over it.
+  for (const auto& [label, ring] : {std::pair{labelToggle, Shape2}, {labelSave, Shape3}, {labelExit, Shape1}}) {
+    label->setFocusIndicator(ring);
+    ring->showFocusOf(label);
+  }
 
   tResult = new DisplayBox(QStringLiteral("0"), makeFont(QStringLiteral("MS Sans Serif"), 24, false), Qt::AlignRight,
                            DisplayBox::Border::Single, kDisplayBackground, this);
@@ -680,6 +686,7 @@ void fMain::endKeyboardNavigation() {
   // Enter runs "=" once more.
   setAttribute(Qt::WA_KeyboardFocusChange, false);
   if (QWidget* focused = focusWidget()) focused->update();
+  for (Shape* ring : {Shape1, Shape2, Shape3}) ring->update();
 }
 
 bool fMain::eventFilter(QObject* watched, QEvent* event) {

@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QFocusFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextDocumentFragment>
 #include <QMenu>
 #include <QVariant>
 #include <QWidget>
@@ -124,7 +126,16 @@ public:
   }
 
 private:
-  QString content() const { return widget()->property("text").toString(); }
+  // A rich-text label is read as the words it shows, not as its markup.
+  QString content() const {
+    const QString text = widget()->property("text").toString();
+    const auto* label = qobject_cast<const QLabel*>(widget());
+    if (label != nullptr && (label->textFormat() == Qt::RichText ||
+                             (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))) {
+      return QTextDocumentFragment::fromHtml(text).toPlainText();
+    }
+    return text;
+  }
   QLineEdit* lineEdit() const { return qobject_cast<QLineEdit*>(widget()); }
 };
 

@@ -89,9 +89,20 @@ void Label::paintEvent(QPaintEvent* event) {
   }
   // The focus ring shows only once the keyboard has moved the focus, as on
   // the push buttons.
+  if (m_focusIndicator != nullptr) return;
   if (!m_pressable || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
   QPainter painter(this);
   paintFocusRing(painter, QRectF(rect()));
+}
+
+void Label::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  if (m_focusIndicator != nullptr) m_focusIndicator->update();
+}
+
+void Label::focusOutEvent(QFocusEvent* event) {
+  QLabel::focusOutEvent(event);
+  if (m_focusIndicator != nullptr) m_focusIndicator->update();
 }
 
 }  // namespace orvim

@@ -29,6 +29,9 @@ public:
   // technology call it by its text.
   void makePressable(const QString& accessibleName);
   bool isPressable() const { return m_pressable; }
+  // Another control shows this label's focus (the ring around a letter)
+  // instead of a ring inside the label; it is repainted as the focus moves.
+  void setFocusIndicator(QWidget* indicator) { m_focusIndicator = indicator; }
 
 public slots:
   // What a click does: emits clicked.
@@ -45,11 +48,14 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   Sizing m_sizing;
   bool m_pressable = false;
   bool m_outlined = false;
+  QWidget* m_focusIndicator = nullptr;
 };
 
 }  // namespace orvim

@@ -749,12 +749,12 @@ TEST(FocusOrder, NoFocusFrameShowsUntilTheKeyboardMovesTheFocus) {
   QTest::keyClick(ac, Qt::Key_5);
   EXPECT_EQ(ac->grab().toImage(), untouched) << "typing hides the frame again";
 
-  // The labels reached by Tab show it too.
-  const QImage plainS = w.labelSave->grab().toImage();
+  // The labels reached by Tab show it too, on the ring around the letter.
+  const QImage plainS = w.grab(w.Shape3->geometry()).toImage();
   w.labelToggle->setFocus(Qt::MouseFocusReason);
   focusAfterTab(w.labelToggle);
   ASSERT_EQ(QApplication::focusWidget(), w.labelSave);
-  EXPECT_NE(w.labelSave->grab().toImage(), plainS) << "Tab must show the focus on \"S\"";
+  EXPECT_NE(w.grab(w.Shape3->geometry()).toImage(), plainS) << "Tab must show the focus on \"S\"";
 }
 
 // Window commands from the keyboard, in the main window and in a tray.
