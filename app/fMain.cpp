@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -619,6 +620,13 @@ void fMain::exitProgram() {
 void fMain::closeEvent(QCloseEvent* event) {
   event->accept();
   exitProgram();
+}
+
+// However the window moved (its grip, the window manager's Alt+drag or
+// keyboard move), the open trays stay docked beside it.
+void fMain::moveEvent(QMoveEvent* event) {
+  Form::moveEvent(event);
+  m_trayDock.followMainWindow();
 }
 
 void fMain::loadSkinPalette() {
