@@ -10,16 +10,17 @@ namespace orvim::whisper {
 // and a second talker 10 dB lower, noise beds and silence, and synthetic
 // commands of eight of the corpus maker's voices with out-of-grammar speech.
 // The threshold is the one that did best there when a wrong command or a
-// false accept costs four right ones.
+// false accept costs two right ones (at four, a tenth more of the right
+// commands was refused for two points fewer false accepts).
 AcceptanceRule AcceptanceRule::fitted() {
   AcceptanceRule rule;
-  rule.intercept = 5.19086;
-  rule.noSpeech = -1.99474;
-  rule.grammarPerToken = 0.936926;
-  rule.gapPerToken = -1.25539;
-  rule.agreement = 0.141213;
-  rule.grammarTotal = 0.638374;
-  rule.threshold = 1.22563;
+  rule.intercept = 5.24326;
+  rule.noSpeech = -3.21264;
+  rule.grammarPerToken = 0.479682;
+  rule.gapPerToken = -0.544742;
+  rule.agreement = 0.138238;
+  rule.grammarTotal = 0.685031;
+  rule.threshold = 0.798548;
   return rule;
 }
 

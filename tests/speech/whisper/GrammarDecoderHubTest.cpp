@@ -1,6 +1,6 @@
 // The grammar-held decoder with the real tiny.en from the hub cache
 // (tools/setup.sh fetches it): a synthesised command heard as its words, and
-// silence and noise alone never heard as a command.
+// silence, noise and music-like tones alone never heard as a command.
 
 #include <gtest/gtest.h>
 
@@ -79,11 +79,29 @@ TEST_F(HubGrammarDecoder, SilenceAndNoiseAloneRunNothing) {
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::int16_t>(std::lround(raw[i] * scale));
     return out;
   };
+  // Chords of three harmonic tones changing every half second.
+  const auto music = [&] {
+    std::vector<std::int16_t> out(48000);
+    std::uniform_int_distribution<int> semitone(0, 23);
+    for (std::size_t start = 0; start < out.size(); start += 8000) {
+      double f0[3];
+      for (double& f : f0) f = 110.0 * std::pow(2.0, semitone(random) / 12.0);
+      for (std::size_t i = start; i < start + 8000; ++i) {
+        double v = 0.0;
+        for (const double f : f0) {
+          for (int h = 1; h <= 4; ++h) v += std::sin(2.0 * M_PI * f * h * static_cast<double>(i) / 16000.0) / h;
+        }
+        out[i] = static_cast<std::int16_t>(std::lround(v * 1500.0));
+      }
+    }
+    return out;
+  };
   const std::vector<std::pair<const char*, std::vector<std::int16_t>>> sounds{
       {"digital silence", std::vector<std::int16_t>(24000, 0)},
       {"a quiet room's hiss", clip(0.0005, 0.0)},
       {"loud white noise", clip(0.1, 0.0)},
       {"loud rumble", clip(0.1, 0.99)},
+      {"music-like tones", music()},
   };
   for (const auto& [what, samples] : sounds) {
     SCOPED_TRACE(what);
