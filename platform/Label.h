@@ -20,6 +20,10 @@ public:
   QString caption() const { return text(); }
   void setTextColor(const QColor& color);
   QColor textColor() const;
+  // Draws the text with a one-pixel outline in black or white, whichever
+  // stands out more from the text colour, so that it stays readable over any
+  // skin while keeping its own colour and place.
+  void setOutlined(bool outlined);
 
   // Makes the label a button reached by Tab. An empty name lets assistive
   // technology call it by its text.
@@ -32,6 +36,8 @@ public slots:
 
 signals:
   void clicked();
+  // setCaption changed the text.
+  void captionChanged(const QString& text);
   void mouseMoved();
 
 protected:
@@ -43,6 +49,7 @@ protected:
 private:
   Sizing m_sizing;
   bool m_pressable = false;
+  bool m_outlined = false;
 };
 
 }  // namespace orvim

@@ -25,8 +25,9 @@ public:
 
   // The context's grammar with that id (created on the first call).
   virtual RecoGrammar& CreateGrammar(int grammarId) = 0;
-  // The speech model the context was created with.
-  virtual const SpeechModelPaths& modelPaths() const = 0;
+  // The speech model the context uses: the one it was created with, or the
+  // fallback loaded in its place (see modelReplaced).
+  virtual SpeechModelPaths modelPaths() const = 0;
   // True once the recogniser is loaded with the last grammar given (or
   // failed to load); for tests that must not race the background loading.
   virtual bool waitUntilReady(std::chrono::milliseconds timeout) = 0;
@@ -41,6 +42,10 @@ signals:
   // grammar failed, or anything at all was raised on the worker (out of
   // memory included). Voice input stays off.
   void engineFailed(const orvim::OrvimError& error);
+  // The recogniser refused the model the context was created with and
+  // loaded another in its place; the error says what was refused and which
+  // model is used. Voice input works.
+  void modelReplaced(const orvim::OrvimError& error);
 };
 
 }  // namespace orvim

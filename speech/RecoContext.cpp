@@ -35,10 +35,12 @@ const char* const kOpenFailure = "No audio capture device could be opened: ";
 
 }  // namespace
 
-RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio, RejectionRule rule,
+RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio,
+                         std::vector<SpeechModelPaths> fallbackModels, RejectionRule rule,
                          EndpointerSettings endpointer, QObject* parent)
     : ISpeechRecoContext(parent),
       m_model(std::move(model)),
+      m_fallbackModels(std::move(fallbackModels)),
       m_audio(std::move(audio)),
       m_rule(rule),
       m_endpointer(endpointer) {
@@ -63,6 +65,11 @@ RecoContext::~RecoContext() {
 RecoGrammar& RecoContext::CreateGrammar(int grammarId) {
   if (!m_grammar) m_grammar = std::make_unique<RecoGrammar>(*this, grammarId);
   return *m_grammar;
+}
+
+SpeechModelPaths RecoContext::modelPaths() const {
+  std::lock_guard lock(m_mutex);
+  return m_model;
 }
 
 void RecoContext::installGrammar(std::shared_ptr<const CommandGrammar> grammar) {
@@ -128,10 +135,40 @@ void RecoContext::workerMain() {
   }
 }
 
+std::unique_ptr<RecognitionEngine> RecoContext::loadEngine() {
+  const SpeechModelPaths first = modelPaths();
+  std::exception_ptr firstFailure;
+  try {
+    return std::make_unique<RecognitionEngine>(first);
+  } catch (...) {
+    firstFailure = std::current_exception();
+  }
+  // The files passed their checks, yet the decoder refused them (a front
+  // end or sample rate it cannot set up, Gaussians of another model).
+  const OrvimError refused = asOrvimError(firstFailure, ErrorNumber::EngineFailed, kEngineFailure);
+  for (const SpeechModelPaths& fallback : m_fallbackModels) {
+    std::unique_ptr<RecognitionEngine> engine;
+    try {
+      engine = std::make_unique<RecognitionEngine>(fallback);  // checks the files first
+    } catch (...) {
+      continue;
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      m_model = fallback;
+    }
+    report(RecoDelivery::Kind::ModelReplaced,
+           OrvimError(refused.number(), refused.messageText() + "; the model of " + fallback.acousticModelDir +
+                                            " is used instead"));
+    return engine;
+  }
+  std::rethrow_exception(firstFailure);
+}
+
 void RecoContext::workerLoop() {
   std::unique_ptr<RecognitionEngine> engine;
   try {
-    engine = std::make_unique<RecognitionEngine>(m_model);
+    engine = loadEngine();
   } catch (...) {
     const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
     std::lock_guard lock(m_mutex);
@@ -267,6 +304,7 @@ void RecoContext::onHandedOver(const RecoDelivery& delivery) {
   switch (delivery.kind) {
     case RecoDelivery::Kind::DeviceOpenFailed: emit deviceOpenFailed(*delivery.error); return;
     case RecoDelivery::Kind::EngineFailed: emit engineFailed(*delivery.error); return;
+    case RecoDelivery::Kind::ModelReplaced: emit modelReplaced(*delivery.error); return;
     case RecoDelivery::Kind::Recognition:
     case RecoDelivery::Kind::FalseRecognition: break;
   }
@@ -281,9 +319,11 @@ void RecoContext::onHandedOver(const RecoDelivery& delivery) {
   }
   // Phrases said in one breath arrive one after another, as if said with
   // pauses between them.
+  bool continues = false;
   for (const auto& phrase : delivery.phrases) {
     if (!current()) return;
-    emit Recognition(RecoResult(phrase));
+    emit Recognition(RecoResult(phrase, continues));
+    continues = true;
   }
 }
 

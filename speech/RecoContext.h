@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/OrvimError.h"
 #include "speech/AudioSource.h"
@@ -31,10 +32,10 @@ struct UtteranceOutcome;
 // What the worker hands to the context's thread: a decided utterance, or a
 // failure to report.
 struct RecoDelivery {
-  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed };
+  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed, ModelReplaced };
   Kind kind = Kind::FalseRecognition;
   std::vector<std::vector<PhraseElement>> phrases;  // Recognition
-  std::optional<OrvimError> error;                   // the two failures
+  std::optional<OrvimError> error;                   // the failures and the replaced model
   unsigned generation = 0;                           // utterances: listening when decided
 };
 
@@ -44,15 +45,17 @@ class RecoContext : public ISpeechRecoContext {
 public:
   // Checks the model (OrvimError ModelMissing or ModelDamaged) and starts
   // the worker, which loads the decoder in the background. The audio source
-  // is opened by the worker when listening starts.
+  // is opened by the worker when listening starts. When the decoder refuses
+  // the model, the fallback models are tried in order (each checked first);
+  // the first that loads is used and modelReplaced says so.
   RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio,
-              RejectionRule rule = RejectionRule::fitted(), EndpointerSettings endpointer = {},
-              QObject* parent = nullptr);
+              std::vector<SpeechModelPaths> fallbackModels = {}, RejectionRule rule = RejectionRule::fitted(),
+              EndpointerSettings endpointer = {}, QObject* parent = nullptr);
   ~RecoContext() override;
 
   RecoGrammar& CreateGrammar(int grammarId) override;
 
-  const SpeechModelPaths& modelPaths() const override { return m_model; }
+  SpeechModelPaths modelPaths() const override;
 
   // Used by RecoGrammar.
   void installGrammar(std::shared_ptr<const CommandGrammar> grammar);
@@ -78,20 +81,25 @@ private:
   void onHandedOver(const RecoDelivery& delivery);
   void workerMain();
   void workerLoop();
+  // The decoder of the first model that loads, m_model first, then the
+  // fallbacks; m_model becomes the one loaded. Raises the first model's
+  // error when none loads.
+  std::unique_ptr<RecognitionEngine> loadEngine();
   // Hands a failure to the context's thread, to be emitted there as
   // deviceOpenFailed or engineFailed.
   void report(RecoDelivery::Kind kind, const OrvimError& error);
   void deliver(const UtteranceOutcome& outcome, unsigned generation);
   unsigned currentGeneration();
 
-  SpeechModelPaths m_model;
+  SpeechModelPaths m_model;  // under m_mutex once the worker runs
+  std::vector<SpeechModelPaths> m_fallbackModels;
   std::unique_ptr<AudioSource> m_audio;
   RejectionRule m_rule;
   EndpointerSettings m_endpointer;
   std::unique_ptr<RecoGrammar> m_grammar;
 
   // Shared with the worker, under m_mutex.
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_stop = false;
   bool m_listening = false;

@@ -1,5 +1,8 @@
 #include "voice/VoiceInput.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/OrvimError.h"
 #include "speech/PulseAudioSource.h"
 #include "speech/RecoContext.h"
@@ -28,11 +31,30 @@ void VoiceInput::startUp(const std::string& programDir) {
   const SpeechModelPaths model =
       m_settings.model ? *m_settings.model
                        : SpeechModelPaths::forProgram(programDir, m_settings.userModelDir, &shippedModelProblem);
-  m_context = std::make_unique<RecoContext>(model, m_settings.microphone());
+  // Should the recogniser refuse the chosen model, the standard one (the
+  // program's own, else Debian's) takes its place.
+  std::vector<SpeechModelPaths> fallbacks;
+  if (!m_settings.model) {
+    for (const SpeechModelPaths& standard : {SpeechModelPaths::forProgram(programDir), SpeechModelPaths::debianDefault()}) {
+      const bool known = standard.acousticModelDir == model.acousticModelDir ||
+                         std::any_of(fallbacks.begin(), fallbacks.end(), [&](const SpeechModelPaths& f) {
+                           return f.acousticModelDir == standard.acousticModelDir;
+                         });
+      if (!known) fallbacks.push_back(standard);
+    }
+  }
+  m_context = std::make_unique<RecoContext>(model, m_settings.microphone(), std::move(fallbacks));
   connect(m_context.get(), &RecoContext::Recognition, this,
-          [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
+          [this](const RecoResult& result) {
+            emit recognized(result.PhraseInfo().GetText(0, -1, true), result.continuesUtterance());
+          });
   connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
   connect(m_context.get(), &RecoContext::engineFailed, this,
+          [this](const OrvimError& error) {
+            setListening(false);
+            emit startUpFailed(error);
+          });
+  connect(m_context.get(), &RecoContext::modelReplaced, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });
   connect(m_context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
   m_grammar = &m_context->CreateGrammar(1);
@@ -40,12 +62,20 @@ void VoiceInput::startUp(const std::string& programDir) {
   // Runs even when the grammar failed to load.
   m_lastListenRequest = ListenRequest::StartUp;
   m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
+  setListening(m_grammarLoaded);
   // Voice input works with the standard model; the user still learns that
   // the adapted one or the program's own is damaged, and why.
   if (shippedModelProblem) emit startUpFailed(*shippedModelProblem);
 }
 
+void VoiceInput::setListening(bool listening) {
+  if (listening == m_listening) return;
+  m_listening = listening;
+  emit listeningChanged(listening);
+}
+
 void VoiceInput::listeningFailed(const OrvimError& error) {
+  setListening(false);
   if (m_lastListenRequest == ListenRequest::StartUp) {
     emit startUpFailed(error);
     return;
@@ -71,9 +101,11 @@ std::string VoiceInput::labelSwitchClick(const std::string& caption) {
     if (caption.compare(0, 5, "Start") == 0) {
       m_lastListenRequest = ListenRequest::Switch;
       m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
+      setListening(true);
       return kStopVoiceCaption;
     }
     m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSInactive);
+    setListening(false);
     return kStartVoiceCaption;
   } catch (const OrvimError&) {
     m_messages.show(kSwitchFailure, MsgButtons::Ok, MsgIcon::None);

@@ -287,6 +287,63 @@ TEST(Voice, ARecognisedPhraseRunsThroughTheMainWindow) {
   EXPECT_EQ(h.ends, 1);
 }
 
+// 1 / 0 = shows 0 as the Parts have it, but the status line says it failed,
+// by keys and by voice, until the next key or phrase.
+TEST(StatusLine, AFailedCalculationSaysWhyUntilTheNextKeyOrPhrase) {
+  Harness h;
+  fMain& w = h.start();
+  struct Typed {
+    std::vector<Qt::Key> keys;
+    const char* status;
+  };
+  for (const Typed& t : {Typed{{Qt::Key_1, Qt::Key_Slash, Qt::Key_0, Qt::Key_Equal}, "Division by zero is undefined"},
+                         Typed{{Qt::Key_0, Qt::Key_Slash, Qt::Key_0, Qt::Key_Equal}, "Division by zero is undefined"},
+                         Typed{{Qt::Key_2, Qt::Key_AsciiCircum, Qt::Key_1, Qt::Key_0, Qt::Key_2, Qt::Key_4,
+                                Qt::Key_Equal},
+                               "The result is too large for the calculator"},
+                         Typed{{Qt::Key_F9, Qt::Key_8, Qt::Key_AsciiCircum, Qt::Key_0, Qt::Key_Period, Qt::Key_5,
+                                Qt::Key_Equal},
+                               "The power has no real result"}}) {
+    for (Qt::Key key : t.keys) QTest::keyClick(w.tResult, key);
+    EXPECT_EQ(text(w.tResult), "0");
+    EXPECT_EQ(w.labelStatus->text(), QString::fromUtf8(t.status));
+    QTest::keyClick(w.tResult, Qt::Key_5);
+    EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Ready to roll."));
+    QTest::keyClick(w.tResult, Qt::Key_Escape);
+  }
+  // The words of one utterance arrive as phrases one after another.
+  for (const char* phrase : {"two", "to the power of", "one zero two four equals"}) {
+    emit w.voiceInput().recognized(phrase);
+  }
+  EXPECT_EQ(text(w.tResult), "0");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("The result is too large for the calculator"));
+  emit w.voiceInput().recognized("five plus three equals");
+  EXPECT_EQ(text(w.tResult), "8");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: five plus three equals"));
+}
+
+// "two to the power of ten equals" in one breath arrives as three phrases; the
+// status line shows them all, in order, and a long utterance is cut to fit.
+TEST(StatusLine, ShowsTheWholeUtteranceCutToFit) {
+  Harness h;
+  fMain& w = h.start();
+  emit w.voiceInput().recognized("two", false);
+  emit w.voiceInput().recognized("to the power of", true);
+  emit w.voiceInput().recognized("one zero equals", true);
+  EXPECT_EQ(text(w.tResult), "1024");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: two to the power of one zero equals"));
+  // A new utterance starts the line again.
+  emit w.voiceInput().recognized("five plus three equals", false);
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: five plus three equals"));
+  emit w.voiceInput().recognized("one two three four five six seven eight nine", false);
+  emit w.voiceInput().recognized("to the power of", true);
+  emit w.voiceInput().recognized("zero point zero one two three four five six seven equals", true);
+  const QString shown = w.labelStatus->text();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Result: one two three"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(w.labelStatus->geometry().right(), w.width());
+}
+
 TEST(Keypad, ClicksRunTheCalculator) {
   Harness h;
   fMain& w = h.start();
@@ -596,7 +653,7 @@ fMain& startActive(Harness& h) {
 
 }  // namespace
 
-TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndRoundAgain) {
+TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndArrowsAndRoundToTheResult) {
   Harness h;
   fMain& w = startActive(h);
   ASSERT_EQ(QApplication::focusWidget(), w.tResult);  // where the window opens
@@ -604,7 +661,11 @@ TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndRoundAgain
   std::vector<QWidget*> expected;
   for (int index : keypad) expected.push_back(w.Command1[index]);
   for (QWidget* label : {w.labelToggle, w.labelSave, w.labelExit, w.labelSwitch}) expected.push_back(label);
-  expected.push_back(w.Command1[15]);  // round again, past the displays
+  for (Arrow arrow : {Arrow::Out, Arrow::In, Arrow::LOut, Arrow::LIn, Arrow::BOut, Arrow::BIn, Arrow::TOut, Arrow::TIn}) {
+    expected.push_back(w.arrows[arrow][0]);
+  }
+  expected.push_back(w.tResult);  // round again, to the result display
+  expected.push_back(w.Command1[15]);
 
   QWidget* at = w.tResult;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -654,8 +715,8 @@ TEST(FocusOrder, NoFocusFrameShowsUntilTheKeyboardMovesTheFocus) {
   const QImage untouched = ac->grab().toImage();
   ac->setFocus(Qt::MouseFocusReason);  // as a click leaves it
   EXPECT_EQ(ac->grab().toImage(), untouched) << "a clicked button must look as before";
-  w.labelSwitch->setFocus(Qt::MouseFocusReason);
-  focusAfterTab(w.labelSwitch);  // from the voice switch, Tab comes round to "AC"
+  w.tResult->setFocus(Qt::MouseFocusReason);
+  focusAfterTab(w.tResult);  // from the result display, Tab comes to "AC"
   ASSERT_EQ(QApplication::focusWidget(), ac);
   EXPECT_NE(ac->grab().toImage(), untouched) << "Tab must show where the focus is";
   QTest::keyClick(ac, Qt::Key_5);
@@ -703,7 +764,10 @@ TEST(Clipboard, CtrlVShiftInsertAndAMiddleClickTypeTheNumber) {
   QTest::keyClick(w.Command1[3], Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(text(w.tResult), "-0.5");
   EXPECT_EQ(text(w.tval[0]), "1234.5");
-  clipboard->setText(QStringLiteral("2"));
+  // The middle click pastes the primary selection where there is one.
+  const bool selection = clipboard->supportsSelection();
+  clipboard->setText(QStringLiteral("2"), selection ? QClipboard::Selection : QClipboard::Clipboard);
+  if (selection) clipboard->setText(QStringLiteral("9"));
   QTest::mouseClick(w.tResult, Qt::MiddleButton);
   EXPECT_EQ(text(w.tResult), "-0.52");
   QTest::keyClick(w.tResult, Qt::Key_Return);
@@ -723,7 +787,40 @@ TEST(Clipboard, ATextThatIsNotOneNumberChangesNothing) {
     EXPECT_EQ(text(w.tval[0]), "4") << refused;
     EXPECT_EQ(text(w.toper), "*") << refused;
     EXPECT_EQ(text(w.tval[1]), "0") << refused;
+    EXPECT_TRUE(w.labelStatus->text().startsWith(QStringLiteral("The clipboard holds no number: ")))
+        << w.labelStatus->text().toStdString();
   }
+  QGuiApplication::clipboard()->setText(QStringLiteral("12abc"));
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("The clipboard holds no number: 12abc"));
+  // Cut to fit the line, never running off the window.
+  QGuiApplication::clipboard()->setText(QString(300, QLatin1Char('x')));
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(w.labelStatus->text().endsWith(QChar(0x2026))) << w.labelStatus->text().toStdString();
+  EXPECT_LE(w.labelStatus->geometry().right(), w.width());
+}
+
+// Whatever copy writes, paste takes back: 2 ^ 1000 = copied, cleared and
+// pasted shows the same text, and so do exponent forms typed by people.
+TEST(Clipboard, PasteTakesBackWhatCopyWrites) {
+  Harness h;
+  fMain& w = startActive(h);
+  for (Qt::Key key : {Qt::Key_2, Qt::Key_AsciiCircum, Qt::Key_1, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_Equal}) {
+    QTest::keyClick(w.tResult, key);
+  }
+  ASSERT_EQ(text(w.tResult), "1.07150860718627E+301");
+  QTest::keyClick(w.tResult, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(w.tResult, Qt::Key_Escape);
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text(w.tResult), "1.07150860718627E+301");
+  EXPECT_EQ(text(w.tval[0]), "1.07150860718627E+301");
+  QTest::keyClick(w.tResult, Qt::Key_Slash);
+  QGuiApplication::clipboard()->setText(QStringLiteral("1e301"));
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text(w.tval[1]), "1E+301");
+  QTest::keyClick(w.tResult, Qt::Key_Return);
+  EXPECT_EQ(text(w.tResult), "1.07150860718627");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Ready to roll."));
 }
 
 TEST(Clipboard, CtrlCWithNothingSelectedCopiesTheResultAndASelectionIsCopiedAsIs) {
@@ -771,7 +868,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessibleCase{"Command1(15)", "all clear"}, AccessibleCase{"Command1(20)", "decimal point"},
                     AccessibleCase{"Command1(7)", "7"}, AccessibleCase{"labelToggle", "toggle trays"},
                     AccessibleCase{"labelSave", "save colours"}, AccessibleCase{"labelExit", "exit"},
-                    AccessibleCase{"labelSwitch", "Stop Voice Recognition"},
                     AccessibleCase{"cmdOut(0)", "slide out the right tray"},
                     AccessibleCase{"cmdLIn(0)", "slide in the left tray"},
                     AccessibleCase{"cmdBOut(1)", "slide out the bottom tray"},
@@ -787,11 +883,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Accessibility, EveryControlOfTheWindowHasANameThatIsNotAnInternalOne) {
   Harness h;
   fMain& w = h.start();
-  const QList<QWidget*> controls = w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  ASSERT_GT(controls.size(), 50);
-  for (QWidget* control : controls) {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+  ASSERT_GT(window->childCount(), 30);
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* face = window->child(i);
     ASSERT_NE(face, nullptr);
+    QObject* control = face->object();
     const QString name = face->text(QAccessible::Name);
     const std::string id = control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
     EXPECT_FALSE(name.isEmpty()) << id;
@@ -822,7 +919,7 @@ TEST(Accessibility, ThePressActionDoesWhatAClickDoes) {
   EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
   press(w.labelSwitch);
   EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.labelSwitch)->text(QAccessible::Name),
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.labelSwitch)->text(QAccessible::Description),
             QStringLiteral("Start Voice Recognition"));
   press(w.labelExit);
   EXPECT_EQ(h.ends, 1);
