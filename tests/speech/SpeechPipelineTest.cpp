@@ -287,9 +287,8 @@ TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
   EXPECT_EQ(own.acousticModelDir, dir + "/model");
   EXPECT_EQ(own.dictionaryPath, debian.dictionaryPath);
   EXPECT_NO_THROW(own.check());
-  // The source tree ships one.
-  EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir,
-            ORVIM_SOURCE_DIR "/voice/model");
+  // The source tree ships none: the program runs on Debian's.
+  EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir, debian.acousticModelDir);
 }
 
 TEST(RecoContextModel, MissingModelIsReportedWhenTheContextIsCreated) {
