@@ -15,8 +15,12 @@ PACKAGES=(
   libpulse-dev libspeexdsp-dev
   # fonts the window's look-alikes come from
   fonts-liberation fonts-comic-neue fonts-dejavu-core
-  # headless and real-window tests
-  xvfb xauth xdotool xclip imagemagick x11-utils openbox
+  # headless and real-window tests; Qt's platform interface switches
+  # accessibility events on in the headless tests
+  xvfb xauth xdotool xclip imagemagick x11-utils openbox qt6-base-private-dev
+  # the screen reader and the accessibility bus, for the tests of what a
+  # person who cannot see the window hears
+  orca at-spi2-core python3-pyatspi dbus-x11
   # speech test audio
   pocketsphinx-testdata espeak-ng flite festival sox
   # checking the real-recording corpora (tests/voice/real_corpus_test.py)

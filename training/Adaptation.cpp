@@ -162,7 +162,13 @@ void Run::checkTakes(const std::vector<Take>& takes) {
     std::istringstream words(take.phrase);
     int count = 0;
     for (std::string w; words >> w;) ++count;
-    const std::string path = m_request.takesDir.toStdString() + "/" + take.wav;
+    std::string path;
+    try {
+      path = takeFile(m_request.takesDir.toStdString(), take);
+    } catch (const OrvimError& error) {
+      fail(QStringLiteral("the take %1 is refused: %2")
+               .arg(QString::fromStdString(take.wav), QString::fromStdString(error.messageText())));
+    }
     const TakeVerdict verdict = checkTakeFile(path, count);
     if (verdict.problem != TakeProblem::None) {
       fail(QStringLiteral("the take %1 is refused: %2")
@@ -209,7 +215,8 @@ void Run::writeInputs(const std::vector<Take>& takes) {
   for (std::size_t i = 0; i < takes.size(); ++i) {
     char id[32];
     std::snprintf(id, sizeof id, "t%05zu", i + 1);
-    const fs::path source = fs::absolute(fs::path(m_request.takesDir.toStdString()) / takes[i].wav);
+    // Resolved, as checkTakes judged it: a link cannot lead elsewhere now.
+    const fs::path source = takeFile(m_request.takesDir.toStdString(), takes[i]);
     const fs::path audio = fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (std::string(id) + ".wav");
     std::vector<std::int16_t> samples;
     if (m_request.suppressNoise || !m_request.noisyCopies.empty()) {

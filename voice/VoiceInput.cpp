@@ -50,7 +50,10 @@ void VoiceInput::startUp(const std::string& programDir) {
           });
   connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
   connect(m_context.get(), &RecoContext::engineFailed, this,
-          [this](const OrvimError& error) { emit startUpFailed(error); });
+          [this](const OrvimError& error) {
+            setListening(false);
+            emit startUpFailed(error);
+          });
   connect(m_context.get(), &RecoContext::modelReplaced, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });
   connect(m_context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
@@ -59,12 +62,20 @@ void VoiceInput::startUp(const std::string& programDir) {
   // Runs even when the grammar failed to load.
   m_lastListenRequest = ListenRequest::StartUp;
   m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
+  setListening(m_grammarLoaded);
   // Voice input works with the standard model; the user still learns that
   // the adapted one or the program's own is damaged, and why.
   if (shippedModelProblem) emit startUpFailed(*shippedModelProblem);
 }
 
+void VoiceInput::setListening(bool listening) {
+  if (listening == m_listening) return;
+  m_listening = listening;
+  emit listeningChanged(listening);
+}
+
 void VoiceInput::listeningFailed(const OrvimError& error) {
+  setListening(false);
   if (m_lastListenRequest == ListenRequest::StartUp) {
     emit startUpFailed(error);
     return;
@@ -90,9 +101,11 @@ std::string VoiceInput::labelSwitchClick(const std::string& caption) {
     if (caption.compare(0, 5, "Start") == 0) {
       m_lastListenRequest = ListenRequest::Switch;
       m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSActive);
+      setListening(true);
       return kStopVoiceCaption;
     }
     m_grammar->CmdSetRuleIdState(0, SpeechRuleState::SGDSInactive);
+    setListening(false);
     return kStartVoiceCaption;
   } catch (const OrvimError&) {
     m_messages.show(kSwitchFailure, MsgButtons::Ok, MsgIcon::None);

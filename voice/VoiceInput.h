@@ -68,6 +68,10 @@ public:
 
   ISpeechRecoContext* context() const { return m_context.get(); }
 
+  // Whether voice input listens now: started, its rules switched on, and
+  // no failure to open the microphone heard of since.
+  bool listening() const { return m_listening; }
+
 signals:
   // The phrase text of a Recognition event (display texts applied);
   // continuesUtterance when it follows another phrase said in the same breath.
@@ -78,12 +82,14 @@ signals:
   void startUpFailed(const orvim::OrvimError& error);
   // The caption labelSwitch must show after all (a switch that failed late).
   void switchCaptionChanged(const std::string& caption);
+  void listeningChanged(bool listening);
 
 private:
   // Who asked for listening last: a failure to open the microphone is
   // reported as that step's failure.
   enum class ListenRequest { StartUp, Switch };
   void listeningFailed(const OrvimError& error);
+  void setListening(bool listening);
 
   MessageBoxService& m_messages;
   VoiceInputSettings m_settings;
@@ -91,6 +97,7 @@ private:
   std::unique_ptr<ISpeechRecoContext> m_context;
   RecoGrammar* m_grammar = nullptr;
   bool m_grammarLoaded = false;
+  bool m_listening = false;
   ListenRequest m_lastListenRequest = ListenRequest::StartUp;
 };
 

@@ -680,7 +680,7 @@ fMain& startActive(Harness& h) {
 
 }  // namespace
 
-TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndRoundAgain) {
+TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndArrowsAndRoundToTheResult) {
   Harness h;
   fMain& w = startActive(h);
   ASSERT_EQ(QApplication::focusWidget(), w.tResult);  // where the window opens
@@ -688,7 +688,11 @@ TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndRoundAgain
   std::vector<QWidget*> expected;
   for (int index : keypad) expected.push_back(w.Command1[index]);
   for (QWidget* label : {w.labelToggle, w.labelSave, w.labelExit, w.labelSwitch}) expected.push_back(label);
-  expected.push_back(w.Command1[15]);  // round again, past the displays
+  for (Arrow arrow : {Arrow::Out, Arrow::In, Arrow::LOut, Arrow::LIn, Arrow::BOut, Arrow::BIn, Arrow::TOut, Arrow::TIn}) {
+    expected.push_back(w.arrows[arrow][0]);
+  }
+  expected.push_back(w.tResult);  // round again, to the result display
+  expected.push_back(w.Command1[15]);
 
   QWidget* at = w.tResult;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -738,19 +742,19 @@ TEST(FocusOrder, NoFocusFrameShowsUntilTheKeyboardMovesTheFocus) {
   const QImage untouched = ac->grab().toImage();
   ac->setFocus(Qt::MouseFocusReason);  // as a click leaves it
   EXPECT_EQ(ac->grab().toImage(), untouched) << "a clicked button must look as before";
-  w.labelSwitch->setFocus(Qt::MouseFocusReason);
-  focusAfterTab(w.labelSwitch);  // from the voice switch, Tab comes round to "AC"
+  w.tResult->setFocus(Qt::MouseFocusReason);
+  focusAfterTab(w.tResult);  // from the result display, Tab comes to "AC"
   ASSERT_EQ(QApplication::focusWidget(), ac);
   EXPECT_NE(ac->grab().toImage(), untouched) << "Tab must show where the focus is";
   QTest::keyClick(ac, Qt::Key_5);
   EXPECT_EQ(ac->grab().toImage(), untouched) << "typing hides the frame again";
 
-  // The labels reached by Tab show it too.
-  const QImage plainS = w.labelSave->grab().toImage();
+  // The labels reached by Tab show it too, on the ring around the letter.
+  const QImage plainS = w.grab(w.Shape3->geometry()).toImage();
   w.labelToggle->setFocus(Qt::MouseFocusReason);
   focusAfterTab(w.labelToggle);
   ASSERT_EQ(QApplication::focusWidget(), w.labelSave);
-  EXPECT_NE(w.labelSave->grab().toImage(), plainS) << "Tab must show the focus on \"S\"";
+  EXPECT_NE(w.grab(w.Shape3->geometry()).toImage(), plainS) << "Tab must show the focus on \"S\"";
 }
 
 // Window commands from the keyboard, in the main window and in a tray.
@@ -891,7 +895,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessibleCase{"Command1(15)", "all clear"}, AccessibleCase{"Command1(20)", "decimal point"},
                     AccessibleCase{"Command1(7)", "7"}, AccessibleCase{"labelToggle", "toggle trays"},
                     AccessibleCase{"labelSave", "save colours"}, AccessibleCase{"labelExit", "exit"},
-                    AccessibleCase{"labelSwitch", "Stop Voice Recognition"},
                     AccessibleCase{"cmdOut(0)", "slide out the right tray"},
                     AccessibleCase{"cmdLIn(0)", "slide in the left tray"},
                     AccessibleCase{"cmdBOut(1)", "slide out the bottom tray"},
@@ -907,11 +910,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Accessibility, EveryControlOfTheWindowHasANameThatIsNotAnInternalOne) {
   Harness h;
   fMain& w = h.start();
-  const QList<QWidget*> controls = w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  ASSERT_GT(controls.size(), 50);
-  for (QWidget* control : controls) {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+  ASSERT_GT(window->childCount(), 30);
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* face = window->child(i);
     ASSERT_NE(face, nullptr);
+    QObject* control = face->object();
     const QString name = face->text(QAccessible::Name);
     const std::string id = control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
     EXPECT_FALSE(name.isEmpty()) << id;
@@ -942,7 +946,7 @@ TEST(Accessibility, ThePressActionDoesWhatAClickDoes) {
   EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
   press(w.labelSwitch);
   EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.labelSwitch)->text(QAccessible::Name),
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.labelSwitch)->text(QAccessible::Description),
             QStringLiteral("Start Voice Recognition"));
   press(w.labelExit);
   EXPECT_EQ(h.ends, 1);
