@@ -48,13 +48,6 @@ public:
     if (child == nullptr) return -1;
     return static_cast<int>(visibleChildren(widget()).indexOf(qobject_cast<QWidget*>(child->object())));
   }
-
-  QString text(QAccessible::Text t) const override {
-    QString value = QAccessibleWidget::text(t);
-    // A window without a name of its own is called by its title.
-    if (t == QAccessible::Name && value.isEmpty() && widget()->isWindow()) value = widget()->windowTitle();
-    return value;
-  }
 };
 
 class ReadOnlyTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {

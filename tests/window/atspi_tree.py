@@ -55,6 +55,10 @@ def main():
     if not states.contains(pyatspi.STATE_READ_ONLY) or states.contains(pyatspi.STATE_EDITABLE):
         fail("the Result display is not read-only")
     shown = text_of(result)
+    text = result.queryText()
+    line = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[0]
+    if line != shown:
+        fail("the Result's line at the caret reads %r, not %r" % (line, shown))
     try:
         result.queryEditableText().insertText(0, "42", 2)
     except NotImplementedError:

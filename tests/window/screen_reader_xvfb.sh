@@ -24,9 +24,10 @@ done
 WORK=$(mktemp -d)
 ORCA_PID=""
 BUS_PID=""
+WM_PID=""
 cleanup() {
   stop_orvim 2>/dev/null || true
-  for pid in $ORCA_PID $BUS_PID; do
+  for pid in $ORCA_PID $BUS_PID ${WM_PID:-}; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -65,8 +66,13 @@ if ! kill -0 "$ORCA_PID" 2>/dev/null; then
   exit 1
 fi
 
+# A window manager, so that Tab can move the focus between the program's
+# windows as on a desktop.
+openbox >/dev/null 2>&1 &
+WM_PID=$!
+sleep 1
 start_orvim "$ORVIM"
-xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID" 2>/dev/null || true
+xdotool mousemove $((WIN_X + 180)) $((WIN_Y + 75)) click 1
 sleep 2
 import -window root "$SHOTS/screen-reader-start.png"
 
@@ -134,6 +140,21 @@ if ! grep -q "Skin trays out" <<<"$said"; then
 fi
 echo "ok: the trays are announced"
 import -window root "$SHOTS/screen-reader-trays.png"
+
+# From the result display, Shift+Tab goes into the last open tray, the top
+# one, to the box of its last row; Orca reads where the focus landed.
+before=$(mark)
+xdotool key --delay 200 shift+Tab
+wait_spoken "$before" ".*blue value.*" 10
+said=$(spoken "$before")
+echo "Orca said after Shift+Tab:"
+sed 's/^/  /' <<<"$said"
+if ! grep -q "blue value" <<<"$said"; then
+  echo "FAIL: Shift+Tab from the result display did not reach the top tray's blue box" >&2
+  exit 1
+fi
+echo "ok: the keyboard reaches a tray"
+import -window root "$SHOTS/screen-reader-tray-focus.png"
 
 # The tree, as a screen reader reads it.
 if /usr/bin/python3 -c "import pyatspi" 2>/dev/null; then

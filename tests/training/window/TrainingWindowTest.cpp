@@ -537,6 +537,7 @@ TEST_F(TrainingWindowTest, TheSayCaptionReadsAtFourAndAHalfToOne) {
                           })->first);
   double best = 1;
   for (const auto& [pixel, n] : counts) best = std::max(best, contrastRatio(QColor(pixel), background));
+  RecordProperty("ratio", std::to_string(best));
   EXPECT_GE(best, 4.5);
 }
 
