@@ -27,7 +27,7 @@
 #include "core/OrvimError.h"
 #include "speech/NoiseSuppressor.h"
 #include "speech/PronunciationDictionary.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "training/TakeCheck.h"
 #include "training/TakeSet.h"

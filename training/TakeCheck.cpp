@@ -11,7 +11,8 @@
 #include "speech/AudioSource.h"
 #include "speech/RecoResult.h"
 #include "speech/RecognitionPipeline.h"
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/PocketSphinxEngine.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "voice/PhraseInterpreter.h"
 
 namespace orvim {
@@ -207,7 +208,7 @@ struct TakeRecogniser::Impl {
     pipeline = std::make_unique<RecognitionPipeline>(engine, grammar);
   }
   std::shared_ptr<const CommandGrammar> grammar;
-  RecognitionEngine engine;
+  PocketSphinxEngine engine;
   std::unique_ptr<RecognitionPipeline> pipeline;
 };
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 namespace orvim {
 

@@ -4,6 +4,7 @@
 #include "speech/PulseAudioSource.h"
 #include "speech/RecoContext.h"
 #include "speech/WavFileSource.h"
+#include "speech/pocketsphinx/PocketSphinxEngine.h"
 
 namespace orvim {
 
@@ -18,6 +19,37 @@ VoiceInput::VoiceInput(MessageBoxService& messages, VoiceInputSettings settings,
 VoiceInput::~VoiceInput() = default;
 
 namespace {
+
+// Loads the engine the settings ask for, PocketSphinx in Whisper's place
+// when its model cannot be used. Runs on the recogniser's worker.
+EngineLoader engineLoader(const SpeechModelPaths& pocketSphinx, const VoiceInputSettings& settings) {
+  EngineLoader loader;
+  loader.dictionaryPath = pocketSphinx.dictionaryPath;
+  loader.load = [pocketSphinx, choice = settings.engine, makeWhisper = settings.makeWhisper] {
+    LoadedEngine loaded;
+    std::string reason = choice.fallbackReason;
+    if (choice.engine == EngineChoice::Engine::Whisper) {
+      if (!makeWhisper) {
+        reason = "this build of the program has no Whisper engine";
+      } else {
+        try {
+          loaded.engine = makeWhisper(choice.whisperFolder);
+          return loaded;
+        } catch (const std::bad_alloc&) {
+          reason = "there is not enough memory for the Whisper model " + choice.whisperName;
+        } catch (const std::exception& error) {
+          // whisper::ModelError names the file and what is wrong with it.
+          reason = "the Whisper model " + choice.whisperName + " cannot be used: " + error.what();
+        }
+      }
+    }
+    loaded.engine = std::make_unique<PocketSphinxEngine>(pocketSphinx);
+    if (!reason.empty()) loaded.notice = pocketSphinxNotice(reason);
+    return loaded;
+  };
+  return loader;
+}
+
 const char* const kSwitchFailure =
     "Failed to activate the grammar. It is possible that your audio device is used by other application.";
 }  // namespace
@@ -25,16 +57,22 @@ const char* const kSwitchFailure =
 void VoiceInput::startUp(const std::string& programDir) {
   m_programDir = programDir;
   std::optional<OrvimError> shippedModelProblem;
-  const SpeechModelPaths model =
+  m_pocketSphinxModel =
       m_settings.model ? *m_settings.model
                        : SpeechModelPaths::forProgram(programDir, m_settings.userModelDir, &shippedModelProblem);
-  m_context = std::make_unique<RecoContext>(model, m_settings.microphone());
-  connect(m_context.get(), &RecoContext::Recognition, this,
+  // PocketSphinx stands in whenever Whisper cannot run, so its model must be
+  // there whichever engine is asked for (OrvimError ModelMissing or
+  // ModelDamaged otherwise: the start-up report).
+  m_pocketSphinxModel.check();
+  auto context = std::make_unique<RecoContext>(engineLoader(m_pocketSphinxModel, m_settings), m_settings.microphone());
+  connect(context.get(), &RecoContext::Recognition, this,
           [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
-  connect(m_context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
-  connect(m_context.get(), &RecoContext::engineFailed, this,
+  connect(context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
+  connect(context.get(), &RecoContext::engineFailed, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });
-  connect(m_context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
+  connect(context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
+  connect(context.get(), &RecoContext::engineReady, this, &VoiceInput::engineLoaded);
+  m_context = std::move(context);
   m_grammar = &m_context->CreateGrammar(1);
   LoadGrammar();
   // Runs even when the grammar failed to load.

@@ -15,7 +15,9 @@
 #include "core/MessageBox.h"
 #include "speech/AudioSource.h"
 #include "speech/ISpeechRecoContext.h"
-#include "speech/SpeechModelPaths.h"
+#include "speech/SpeechEngine.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
+#include "voice/EngineChoice.h"
 
 namespace orvim {
 
@@ -35,6 +37,14 @@ struct VoiceInputSettings {
   // With model unset: the folder of the model adapted to the user's voice,
   // preferred while it is complete and valid (empty: none).
   std::string userModelDir;
+  // The engine to run: PocketSphinx on the model above, unless it names a
+  // Whisper model (chooseEngine).
+  EngineChoice engine;
+  // Makes the Whisper engine over a model folder: loads the model, the slow
+  // part, on the recogniser's worker. Raises (whisper::ModelError, or any
+  // other exception) for a model that cannot be used: PocketSphinx then runs
+  // in its place and the user is told why. Unset: Whisper cannot run here.
+  std::function<std::unique_ptr<SpeechEngine>(const std::string& folder)> makeWhisper;
   std::function<std::unique_ptr<AudioSource>()> microphone = [] { return makeMicrophone({}); };
 };
 
@@ -67,6 +77,8 @@ public:
   std::string labelSwitchClick(const std::string& caption);
 
   ISpeechRecoContext* context() const { return m_context.get(); }
+  // The PocketSphinx model chosen at start-up (run when PocketSphinx runs).
+  const SpeechModelPaths& pocketSphinxModel() const { return m_pocketSphinxModel; }
 
 signals:
   // The phrase text of a Recognition event (display texts applied).
@@ -77,6 +89,9 @@ signals:
   void startUpFailed(const orvim::OrvimError& error);
   // The caption labelSwitch must show after all (a switch that failed late).
   void switchCaptionChanged(const std::string& caption);
+  // An engine has been loaded: what runs, and what the status line should
+  // say about it (empty: nothing, as when the engine asked for runs).
+  void engineLoaded(const std::string& description, const std::string& notice);
 
 private:
   // Who asked for listening last: a failure to open the microphone is
@@ -87,6 +102,7 @@ private:
   MessageBoxService& m_messages;
   VoiceInputSettings m_settings;
   std::string m_programDir;
+  SpeechModelPaths m_pocketSphinxModel;
   std::unique_ptr<ISpeechRecoContext> m_context;
   RecoGrammar* m_grammar = nullptr;
   bool m_grammarLoaded = false;

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "speech/Endpointer.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/RejectionRule.h"
+#include <memory>
+
+#include "speech/SpeechEngine.h"
+#include "speech/pocketsphinx/PocketSphinxEngine.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "voice/PhraseInterpreter.h"
 
 namespace orvim::bench {
@@ -149,6 +152,7 @@ struct PipelineOptions {
       : grammar(std::move(grammarPath)), model(SpeechModelPaths::forProgram(voiceDir)) {}
 
   std::string grammar;
+  std::string engine = "pocketsphinx";
   SpeechModelPaths model;
   int jobs = 0;  // 0: not given
   RejectionRule rule = RejectionRule::fitted();
@@ -161,6 +165,9 @@ struct PipelineOptions {
   bool take(const std::string& a, Next next) {
     if (a == "--grammar") {
       grammar = next();
+    } else if (a == "--engine") {
+      engine = next();
+      if (engine != "pocketsphinx") throw std::runtime_error("unknown engine " + engine + " (pocketsphinx)");
     } else if (a == "--model") {
       model.acousticModelDir = next();
     } else if (a == "--jobs") {
@@ -178,6 +185,13 @@ struct PipelineOptions {
     }
     return true;
   }
+
+  // A new engine as the options ask (decoderOptions: PocketSphinx's own,
+  // "-name", "value", ...).
+  std::unique_ptr<SpeechEngine> makeEngine(const std::vector<std::string>& decoderOptions = {}) const {
+    return std::make_unique<PocketSphinxEngine>(model, rule, decoderOptions);
+  }
+  std::string engineDescription() const { return "acoustic model " + model.acousticModelDir; }
 };
 
 // Judging a continuous session: commands spoken at known times, phrases

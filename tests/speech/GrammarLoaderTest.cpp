@@ -19,7 +19,7 @@
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 using namespace orvim;
 

@@ -20,7 +20,7 @@
 #include "speech/RecoContext.h"
 #include "speech/RecoResult.h"
 #include "speech/RecognitionPipeline.h"
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "speech/WavFileSource.h"
 #include "tests/speech/ShippedRecogniser.h"
 
@@ -98,11 +98,11 @@ protected:
 
   static QTemporaryDir* dir;
   static std::shared_ptr<const CommandGrammar> grammar;
-  static RecognitionEngine* engine;
+  static PocketSphinxEngine* engine;
 };
 QTemporaryDir* RealAudio::dir = nullptr;
 std::shared_ptr<const CommandGrammar> RealAudio::grammar;
-RecognitionEngine* RealAudio::engine = nullptr;
+PocketSphinxEngine* RealAudio::engine = nullptr;
 
 using Texts = std::vector<std::string>;
 
@@ -290,16 +290,6 @@ TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
   // The source tree ships one.
   EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir,
             ORVIM_SOURCE_DIR "/voice/model");
-}
-
-TEST(RecoContextModel, MissingModelIsReportedWhenTheContextIsCreated) {
-  try {
-    RecoContext context({"/nonexistent/model", "/nonexistent/dict"}, std::make_unique<WavFileSource>("x.wav"));
-    FAIL() << "created";
-  } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelMissing));
-    EXPECT_NE(e.messageText().find("/nonexistent/model"), std::string::npos);
-  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
