@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Orvim needs.
+# Installs every Debian package that building, running and testing Orvim needs,
+# then fetches the Whisper speech model into the model hub's standard cache.
 # Packages already present are skipped; apt-get runs through sudo when not root.
+# ORVIM_WHISPER_MODELS names the models to fetch (hub names, blank-separated;
+# default: the one the calculator looks for); ORVIM_NO_MODEL_DOWNLOAD=1 skips
+# the download. The hub client's own HF_HUB_* and HF_HOME settings apply.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +15,8 @@ PACKAGES=(
   # speech: engine, model, capture, noise suppression
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libpulse-dev libspeexdsp-dev
+  # the Whisper engine's linear algebra
+  libeigen3-dev
   # fonts the window's look-alikes come from
   fonts-liberation fonts-comic-neue fonts-dejavu-core
   # headless and real-window tests
@@ -22,6 +28,8 @@ PACKAGES=(
   # adapting the acoustic model (tools/adapt-speech-model): features and MAP
   sphinxbase-utils sphinxtrain pocketsphinx
   festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts python3
+  # the model hub's client for fetching the Whisper model (from PyPI, if hf is missing)
+  python3-pip
   # packaging
   dpkg-dev file
   # fuzzing: clang with libFuzzer and the sanitizer run-times
@@ -35,14 +43,34 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+  fi
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+# The Whisper model, by its name on the model hub (huggingface.co), with the
+# hub's own command-line client (hf, from the huggingface_hub package on
+# PyPI) into its standard cache (~/.cache/huggingface/hub unless HF_HUB_CACHE
+# or HF_HOME say otherwise), where the calculator finds it. Only the files
+# the program reads: the weights as safetensors, the configuration and the
+# tokenizer. The program itself never downloads anything.
+[ "${ORVIM_NO_MODEL_DOWNLOAD:-}" = 1 ] && exit 0
+default_model=$(sed -n 's/^inline constexpr const char\* kDefaultWhisperModel = "\(.*\)";$/\1/p' \
+  "$(dirname "$0")/../voice/EngineChoice.h")
+models=${ORVIM_WHISPER_MODELS:-$default_model}
+if ! command -v hf >/dev/null; then
+  echo "Installing the model hub's client (huggingface_hub) from PyPI"
+  python3 -m pip install --user --quiet "huggingface_hub>=0.34" ||
+    python3 -m pip install --user --quiet --break-system-packages "huggingface_hub>=0.34"
+  export PATH="$HOME/.local/bin:$PATH"
 fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+for model in $models; do
+  hf download "$model" config.json generation_config.json preprocessor_config.json model.safetensors \
+    tokenizer.json tokenizer_config.json vocab.json merges.txt added_tokens.json special_tokens_map.json \
+    normalizer.json >/dev/null
+done
