@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <variant>
 
 namespace orvim {
 
@@ -250,9 +252,11 @@ void fMain::createControls() {
   connect(&m_voice, &VoiceInput::switchCaptionChanged, this,
           [this](const std::string& caption) { labelSwitch->setCaption(QString::fromStdString(caption)); });
   // Voice runs on another engine than the one asked for: the status line
-  // says which and why.
+  // says which and why (cut to its width; whole in its tooltip).
   connect(&m_voice, &VoiceInput::engineLoaded, this, [this](const std::string&, const std::string& notice) {
-    if (!notice.empty()) setStatusText(notice);
+    if (notice.empty()) return;
+    setStatusText(notice);
+    labelStatus->setToolTip(QString::fromStdString(notice));
   });
   connect(labelSave, &Label::clicked, this, &fMain::saveColors);
 }
@@ -371,9 +375,20 @@ void fMain::centreOnScreen() {
   setPositionTwips(static_cast<float>(scale().toTwipsX(corner.x())), static_cast<float>(scale().toTwipsY(corner.y())));
 }
 
+// "1 / 0 =" shows 0 and "Division by zero is undefined" on the status line
+// until the next key, which puts the earlier status back.
 void fMain::dispatchCommand(KeypadCommand command) {
   m_calculator.dispatchCommand(command);
   writeDisplays();
+  const std::string failure = m_calculator.failureText();
+  if (!failure.empty()) {
+    if (!m_failureShown) m_statusBeforeFailure = labelStatus->text();
+    m_failureShown = true;
+    showStatus(QString::fromStdString(failure));
+  } else if (m_failureShown) {
+    m_failureShown = false;
+    showStatus(m_statusBeforeFailure);
+  }
 }
 
 void fMain::writeDisplays() {
@@ -407,7 +422,15 @@ void fMain::startVoiceTraining() {
   }
 }
 
-void fMain::setStatusText(const std::string& text) { labelStatus->setCaption(QString::fromStdString(text)); }
+void fMain::setStatusText(const std::string& text) {
+  m_failureShown = false;
+  showStatus(QString::fromStdString(text));
+}
+
+void fMain::showStatus(const QString& text) {
+  const int room = width() - labelStatus->x() - labelStatus->x() / 2;
+  labelStatus->setCaption(QFontMetrics(labelStatus->font()).elidedText(text, Qt::ElideRight, room));
+}
 
 void fMain::exitProgram() {
   if (m_exiting) return;
@@ -457,22 +480,34 @@ void fMain::saveColors() {
                                  "You sure?") != MsgResult::Yes) {
     return;
   }
-  labelStatus->setCaption(QStringLiteral("Saving skin configurations..."));
+  setStatusText("Saving skin configurations...");
   try {
     saveSkinSettings(m_services.settings, m_palette);
-    labelStatus->setCaption(QStringLiteral("Skin configurations saved."));
+    setStatusText("Skin configurations saved.");
   } catch (const OrvimError& error) {
-    labelStatus->setCaption(QStringLiteral("Skin configurations not saved."));
+    setStatusText("Skin configurations not saved.");
     m_services.messageBox.show("The skin colours could not be saved: " + error.messageText(), MsgButtons::Ok,
                                MsgIcon::Exclamation);
   }
 }
 
 void fMain::pasteNumber(QClipboard::Mode mode) {
-  const std::optional<std::vector<KeypadCommand>> commands =
-      keypadCommandsForPastedText(QGuiApplication::clipboard()->text(mode).toStdString());
-  if (!commands) return;  // not one number: nothing changes
-  for (KeypadCommand command : *commands) dispatchCommand(command);
+  const QString text = QGuiApplication::clipboard()->text(mode);
+  const PastedNumber pasted = readPastedNumber(text.toStdString());
+  if (const auto* typed = std::get_if<PastedKeys>(&pasted)) {
+    for (KeypadCommand command : typed->keys) dispatchCommand(command);
+  } else if (const auto* operand = std::get_if<PastedOperand>(&pasted)) {
+    m_calculator.enterOperandText(operand->text);
+    writeDisplays();
+    if (m_failureShown) setStatusText(m_statusBeforeFailure.toStdString());
+  } else {
+    // Nothing changes but the status line, which says why.
+    const std::string reason = std::get<PasteRefusal>(pasted).reason;
+    const QString holder = mode == QClipboard::Selection ? QStringLiteral("The selection holds no number: ")
+                                                          : QStringLiteral("The clipboard holds no number: ");
+    const QString shown = reason == "not a number" ? text.simplified() : QString::fromStdString(reason);
+    setStatusText((holder + (shown.isEmpty() ? QStringLiteral("it is empty") : shown)).toStdString());
+  }
 }
 
 void fMain::copyResult() { QGuiApplication::clipboard()->setText(tResult->text()); }
@@ -504,7 +539,9 @@ bool fMain::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::MouseButtonRelease:
       if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
-        pasteNumber(QClipboard::Clipboard);
+        // The primary selection, as X programs paste it.
+        pasteNumber(QGuiApplication::clipboard()->supportsSelection() ? QClipboard::Selection
+                                                                      : QClipboard::Clipboard);
         return true;
       }
       return false;

@@ -129,6 +129,9 @@ private:
   // one number changes nothing.
   void pasteNumber(QClipboard::Mode mode);
   void copyResult();
+  // Writes the status line, cut with an ellipsis where it would run past the
+  // window's right edge.
+  void showStatus(const QString& text);
   // The keys or the mouse are used again after Tab moved the focus.
   void endKeyboardNavigation();
 
@@ -144,6 +147,10 @@ private:
   // the focused control instead of running "=".
   bool m_keyboardNavigation = false;
   TrayDock m_trayDock;
+  // The status line shows why a calculation failed; the next key or phrase
+  // puts back what it showed before.
+  bool m_failureShown = false;
+  QString m_statusBeforeFailure;
 };
 
 }  // namespace orvim

@@ -36,13 +36,26 @@ const Operator* operatorOf(std::int16_t o) {
   return nullptr;
 }
 
-std::optional<double> compute(double a, std::int16_t o, double b) {
-  const Operator* op = operatorOf(o);
-  if (op == nullptr) return std::nullopt;
-  return op->apply(a, b);
+// What went wrong when a op b gave no finite result.
+CalculationFailure failureOf(double a, KeypadCommand op, double b, double result) {
+  if (op == KeypadCommand::Divide && b == 0) return CalculationFailure::DivisionByZero;
+  if (op == KeypadCommand::Power && a == 0 && b < 0) return CalculationFailure::DivisionByZero;
+  if (std::isnan(result)) return CalculationFailure::NoRealResult;
+  return CalculationFailure::TooLarge;
 }
 
 }  // namespace
+
+std::string calculationFailureText(CalculationFailure failure) {
+  switch (failure) {
+    case CalculationFailure::None: return {};
+    case CalculationFailure::DivisionByZero: return "Division by zero is undefined";
+    case CalculationFailure::TooLarge: return "The result is too large for the calculator";
+    case CalculationFailure::NoRealResult: return "The power has no real result";
+    case CalculationFailure::NotANumber: return "The operand is not a number";
+  }
+  return {};
+}
 
 void Calculator::init() { m_state = CalculatorState{}; }
 
@@ -62,15 +75,22 @@ std::string Calculator::getRealVal(const std::string& s) const {
 std::string Calculator::getResult(const std::string& l, std::int16_t o, const std::string& r) {
   const std::optional<double> a = textToNumber(l);
   const std::optional<double> b = textToNumber(r);
-  if (a && b) {
-    const std::optional<double> result = compute(*a, o, *b);
-    if (result && std::isfinite(*result)) return numberToText(*result);
+  const Operator* op = operatorOf(o);
+  m_lastFailure = CalculationFailure::NotANumber;
+  if (a && b && op != nullptr) {
+    const double result = op->apply(*a, *b);
+    if (std::isfinite(result)) {
+      m_lastFailure = CalculationFailure::None;
+      return numberToText(result);
+    }
+    m_lastFailure = failureOf(*a, op->command, *b, result);
   }
   init();
   return "0";
 }
 
 void Calculator::dispatchCommand(KeypadCommand command) {
+  m_lastFailure = CalculationFailure::None;
   switch (command) {
     case KeypadCommand::Digit0:
     case KeypadCommand::Digit1:
@@ -135,6 +155,19 @@ void Calculator::pressDigit(KeypadCommand digit) {
   if (m_state.editingSecond) m_state.secondEntered = true;
 }
 
+void Calculator::enterOperandText(const std::string& text) {
+  m_lastFailure = CalculationFailure::None;
+  const std::optional<double> value = textToNumber(text);
+  m_state.resultShown = false;
+  m_state.signPositive = !(value && *value < 0);
+  target() = value ? text : "0";
+  m_displays.tResult = target();
+  if (m_state.editingSecond) m_state.secondEntered = true;
+  m_displays.tval0 = m_state.firstOperand;
+  m_displays.tval1 = m_state.secondOperand;
+  m_displays.toper = getop();
+}
+
 // "5 + * 3 =" gives 15: an operator before any digit of the second operand
 // replaces the first. "2 + 3 *" shows 5: with a second operand entered, the
 // pending calculation completes first, from left to right.
@@ -172,6 +205,7 @@ void Calculator::pressPercent() {
   const std::optional<double> v = textToNumber(operand);
   if (!v) {
     // "-" %, "1E+" %: a calculation on no number fails like "=" would.
+    m_lastFailure = CalculationFailure::NotANumber;
     init();
     m_displays.tResult = "0";
     return;

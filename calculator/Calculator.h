@@ -8,7 +8,9 @@
 // Operands stay the texts typed. Calculations run strictly from left to right
 // without precedence ("2 + 3 * 4 =" gives 20), and a failing calculation
 // (division by zero, overflow, a power without a real value, an operand that is
-// not a number) resets everything silently to "0".
+// not a number) resets everything to "0". The reset is silent in the state, but
+// the command that failed leaves its reason in failureText() for the window to
+// show, so that a failure never passes for a result of 0.
 //
 // The editing keys can leave operand texts that are no number: "del" turns
 // "-5" into "-" and "1E+15" into "1E+" or "1E", "." turns "1E+15" into
@@ -33,6 +35,18 @@
 
 namespace orvim {
 
+// Why the last calculation failed.
+enum class CalculationFailure {
+  None,
+  DivisionByZero,  // 5 / 0, 0 / 0, and 0 ^ -1 (one over zero)
+  TooLarge,        // a result beyond the double range: 2 ^ 1024, 1E+308 * 10
+  NoRealResult,    // a negative base to a fractional power: -8 ^ 0.5
+  NotANumber,      // an operand text that is no number ("-", "1E+")
+};
+
+// The words the status line shows for a failure; empty for None.
+std::string calculationFailureText(CalculationFailure failure);
+
 class Calculator {
  public:
   // Every field of the state back to its initial value; the displays are left
@@ -56,6 +70,19 @@ class Calculator {
   // Carries out one command and then rewrites the three small displays.
   void dispatchCommand(KeypadCommand command);
 
+  // Enters a whole operand text that no keys can type (a pasted "1.5E+300"):
+  // it replaces the operand being edited, as a number typed after a shown
+  // result does, and its sign becomes the sign forced on the digits that
+  // follow. text must read as a number (textToNumber); "0" otherwise.
+  void enterOperandText(const std::string& text);
+
+  // Why the last command (or the last direct getResult) failed; None when it
+  // did not. Each dispatchCommand starts with None.
+  CalculationFailure lastFailure() const { return m_lastFailure; }
+  // The status line's words for lastFailure(), empty when nothing failed; the
+  // one place the window, and assistive technology, read them from.
+  std::string failureText() const { return calculationFailureText(m_lastFailure); }
+
   const CalculatorState& state() const { return m_state; }
   const DisplayTexts& displays() const { return m_displays; }
 
@@ -76,6 +103,7 @@ class Calculator {
 
   CalculatorState m_state;
   DisplayTexts m_displays;
+  CalculationFailure m_lastFailure = CalculationFailure::None;
 };
 
 }  // namespace orvim

@@ -1,7 +1,10 @@
 #include "calculator/PastedNumber.h"
 
+#include "calculator/NumberText.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace orvim {
@@ -13,6 +16,8 @@ namespace {
 constexpr std::string_view kBlanks[] = {" ", "\t", "\n", "\r", "\xC2\xA0", "\xE2\x80\x89", "\xE2\x80\xAF"};
 // Apostrophes separate thousands and nothing else.
 constexpr std::string_view kApostrophes[] = {"'", "\xE2\x80\x99"};
+
+constexpr std::string_view kDigits = "0123456789";
 
 template <std::size_t N>
 bool startsWithAny(std::string_view text, std::size_t at, const std::string_view (&options)[N], std::size_t& length) {
@@ -26,7 +31,7 @@ bool startsWithAny(std::string_view text, std::size_t at, const std::string_view
 }
 
 // The text without blanks, apostrophes written as "'"; nothing when it holds
-// any character other than digits, "-", ".", "," and those.
+// any character other than digits, "-", "+", ".", ",", "e", "E" and those.
 std::optional<std::string> normalised(std::string_view text) {
   std::string out;
   std::size_t at = 0;
@@ -39,7 +44,9 @@ std::optional<std::string> normalised(std::string_view text) {
       at += length;
     } else {
       const char c = text[at];
-      if (!(c >= '0' && c <= '9') && c != '-' && c != '.' && c != ',') return std::nullopt;
+      if (kDigits.find(c) == std::string_view::npos && std::string_view("-+.,eE").find(c) == std::string_view::npos) {
+        return std::nullopt;
+      }
       out += c;
       ++at;
     }
@@ -62,17 +69,16 @@ bool isGroupedInteger(std::string_view part, char separator) {
   return true;
 }
 
-}  // namespace
+// A mantissa without sign or exponent, its separators resolved: the digits
+// before and after the decimal point.
+struct Mantissa {
+  std::string integerDigits;
+  std::string fractionDigits;
+  bool hasPoint = false;
+};
 
-std::optional<std::vector<KeypadCommand>> keypadCommandsForPastedText(std::string_view text) {
-  std::optional<std::string> clean = normalised(text);
-  if (!clean) return std::nullopt;
-  std::string number = *clean;
-
-  const bool negative = !number.empty() && number.front() == '-';
-  if (negative) number.erase(0, 1);
-  if (number.find('-') != std::string::npos) return std::nullopt;
-  if (std::none_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+std::optional<Mantissa> readMantissa(std::string_view number) {
+  if (number.find_first_of(kDigits) == std::string_view::npos) return std::nullopt;
 
   const auto dots = std::count(number.begin(), number.end(), '.');
   const auto commas = std::count(number.begin(), number.end(), ',');
@@ -88,39 +94,86 @@ std::optional<std::vector<KeypadCommand>> keypadCommandsForPastedText(std::strin
     thousands = dots > 0 ? '.' : ',';
   }
 
-  std::string integerPart = number;
-  std::string fraction;
-  bool hasPoint = false;
+  Mantissa mantissa;
+  std::string_view integerPart = number;
   if (decimal != 0) {
     const std::size_t point = number.find(decimal);
     integerPart = number.substr(0, point);
-    fraction = number.substr(point + 1);
-    hasPoint = true;
+    mantissa.fractionDigits = std::string(number.substr(point + 1));
+    mantissa.hasPoint = true;
   }
-  if (fraction.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (mantissa.fractionDigits.find_first_not_of(kDigits) != std::string::npos) return std::nullopt;
 
-  // Apostrophes and the thousands separator both group the integer part;
-  // a text may use only one kind of them.
-  const bool hasApostrophe = integerPart.find('\'') != std::string::npos;
-  if (hasApostrophe && thousands != 0) return std::nullopt;
+  // Apostrophes or the thousands separator group the integer part; any other
+  // character there (a "-" inside, the other separator as well) refuses it.
+  const bool hasApostrophe = integerPart.find('\'') != std::string_view::npos;
   const char separator = hasApostrophe ? '\'' : thousands;
-  if (separator != 0 && integerPart.find(separator) != std::string::npos &&
+  if (integerPart.find_first_not_of(std::string(kDigits) + (separator != 0 ? separator : '0')) !=
+      std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (separator != 0 && integerPart.find(separator) != std::string_view::npos &&
       !isGroupedInteger(integerPart, separator)) {
     return std::nullopt;
   }
-  if (integerPart.find_first_not_of(std::string("0123456789") + (separator != 0 ? separator : '0')) !=
-      std::string::npos) {
-    return std::nullopt;
-  }
-
-  std::vector<KeypadCommand> commands;
   for (char c : integerPart) {
-    if (c != separator) commands.push_back(digitCommand(c - '0'));
+    if (c != separator) mantissa.integerDigits += c;
   }
-  if (hasPoint) commands.push_back(KeypadCommand::Point);
-  for (char c : fraction) commands.push_back(digitCommand(c - '0'));
-  if (negative) commands.push_back(KeypadCommand::ChangeSign);
-  return commands;
+  return mantissa;
+}
+
+// An exponent: an optional sign, then at least one digit, nothing else.
+bool isExponent(std::string_view exponent) {
+  if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);
+  return !exponent.empty() && exponent.find_first_not_of(kDigits) == std::string_view::npos;
+}
+
+PasteRefusal notANumber() { return PasteRefusal{"not a number"}; }
+
+}  // namespace
+
+PastedNumber readPastedNumber(std::string_view text) {
+  if (text.size() > kMaxPastedTextBytes) {
+    return PasteRefusal{"a text of " + std::to_string(text.size()) + " characters, longer than the display holds"};
+  }
+  const std::optional<std::string> clean = normalised(text);
+  if (!clean) return notANumber();
+  std::string_view number = *clean;
+
+  const bool negative = !number.empty() && number.front() == '-';
+  if (negative) number.remove_prefix(1);
+
+  std::string_view exponent;
+  const std::size_t e = number.find_first_of("eE");
+  const bool hasExponent = e != std::string_view::npos;
+  if (hasExponent) {
+    exponent = number.substr(e + 1);
+    number = number.substr(0, e);
+    if (!isExponent(exponent)) return notANumber();
+  }
+  // Signs beyond the leading "-" and the exponent's are refused here.
+  const std::optional<Mantissa> mantissa = readMantissa(number);
+  if (!mantissa) return notANumber();
+
+  // The value as the calculator reads operand texts; a run of digits or an
+  // exponent beyond the double range is refused, not cut short.
+  std::string operand = (negative ? "-" : "") + mantissa->integerDigits + (mantissa->hasPoint ? "." : "") +
+                        mantissa->fractionDigits;
+  if (hasExponent) {
+    operand += 'E';
+    if (exponent.front() != '+' && exponent.front() != '-') operand += '+';
+    operand += exponent;
+  }
+  const std::optional<double> value = textToNumber(operand);
+  if (!value) return PasteRefusal{"beyond the calculator's range"};
+
+  if (hasExponent) return PastedOperand{numberToText(*value)};
+  PastedKeys typed;
+  for (char c : mantissa->integerDigits) typed.keys.push_back(digitCommand(c - '0'));
+  if (mantissa->hasPoint) typed.keys.push_back(KeypadCommand::Point);
+  for (char c : mantissa->fractionDigits) typed.keys.push_back(digitCommand(c - '0'));
+  if (negative) typed.keys.push_back(KeypadCommand::ChangeSign);
+  return typed;
 }
 
 }  // namespace orvim

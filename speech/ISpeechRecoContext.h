@@ -38,6 +38,10 @@ signals:
   // grammar failed, or anything at all was raised on the worker (out of
   // memory included). Voice input stays off.
   void engineFailed(const orvim::OrvimError& error);
+  // The recogniser refused the model the context was created with and
+  // loaded another in its place; the error says what was refused and which
+  // model is used. Voice input works.
+  void modelReplaced(const orvim::OrvimError& error);
 };
 
 }  // namespace orvim

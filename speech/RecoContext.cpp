@@ -197,6 +197,7 @@ void RecoContext::workerLoop() {
         if (!loaded.engine) throw OrvimError(toInt(ErrorNumber::EngineFailed), "no speech engine could be loaded");
         engine = std::move(loaded.engine);
         notice = std::move(loaded.notice);
+        if (loaded.modelReplaced) report(RecoDelivery::Kind::ModelReplaced, *loaded.modelReplaced);
       } catch (...) {
         failure = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
       }
@@ -336,6 +337,7 @@ void RecoContext::onHandedOver(const RecoDelivery& delivery) {
     case RecoDelivery::Kind::DeviceOpenFailed: emit deviceOpenFailed(*delivery.error); return;
     case RecoDelivery::Kind::EngineFailed: emit engineFailed(*delivery.error); return;
     case RecoDelivery::Kind::EngineLoaded: emit engineReady(delivery.description, delivery.notice); return;
+    case RecoDelivery::Kind::ModelReplaced: emit modelReplaced(*delivery.error); return;
     case RecoDelivery::Kind::Recognition:
     case RecoDelivery::Kind::FalseRecognition: break;
   }

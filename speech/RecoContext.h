@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/OrvimError.h"
 #include "speech/AudioSource.h"
@@ -34,6 +35,10 @@ struct LoadedEngine {
   // What the user should be told once it runs (the engine asked for could
   // not be used and another runs in its place, and why); empty for nothing.
   std::string notice;
+  // The engine's model was refused and another loaded in its place: what
+  // was refused and which model is used, for the start-up report
+  // (ISpeechRecoContext::modelReplaced).
+  std::optional<OrvimError> modelReplaced;
 };
 
 // How the context gets its engine.
@@ -49,10 +54,10 @@ struct EngineLoader {
 // What the worker hands to the context's thread: a decided utterance, or a
 // failure to report.
 struct RecoDelivery {
-  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed, EngineLoaded };
+  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed, EngineLoaded, ModelReplaced };
   Kind kind = Kind::FalseRecognition;
   std::vector<std::vector<PhraseElement>> phrases;  // Recognition
-  std::optional<OrvimError> error;                   // the two failures
+  std::optional<OrvimError> error;                   // the failures and the replaced model
   std::string description;                           // EngineLoaded: what runs
   std::string notice;                                // EngineLoaded: what to tell the user
   unsigned generation = 0;                           // utterances: listening when decided

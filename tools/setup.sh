@@ -12,6 +12,8 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Whisper inference: linear algebra
+  libeigen3-dev
   # speech: engine, model, capture, noise suppression
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libpulse-dev libspeexdsp-dev

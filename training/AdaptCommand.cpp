@@ -21,6 +21,7 @@
 #include "speech/WavFileSource.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
 #include "training/UserModel.h"
 

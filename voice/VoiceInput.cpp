@@ -1,5 +1,8 @@
 #include "voice/VoiceInput.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/OrvimError.h"
 #include "speech/PulseAudioSource.h"
 #include "speech/RecoContext.h"
@@ -18,17 +21,65 @@ VoiceInput::VoiceInput(MessageBoxService& messages, VoiceInputSettings settings,
 
 VoiceInput::~VoiceInput() = default;
 
+SpeechModelPaths VoiceInput::pocketSphinxModel() const {
+  return m_loaderState ? m_loaderState->pocketSphinxModel() : SpeechModelPaths{};
+}
+
 namespace {
 
+// PocketSphinx on the model in use, or, should the decoder refuse it, on the
+// first of the fallbacks that loads, which is then the model in use; what
+// was refused goes into *replaced. Raises the first model's error when none
+// loads.
+std::unique_ptr<SpeechEngine> loadPocketSphinx(VoiceInput::LoaderState& state,
+                                               const std::vector<SpeechModelPaths>& fallbacks,
+                                               std::optional<OrvimError>* replaced) {
+  const SpeechModelPaths first = state.pocketSphinxModel();
+  std::exception_ptr firstFailure;
+  try {
+    return std::make_unique<PocketSphinxEngine>(first);
+  } catch (...) {
+    firstFailure = std::current_exception();
+  }
+  // The files passed their checks, yet the decoder refused them (a front
+  // end or sample rate it cannot set up, Gaussians of another model).
+  OrvimError refused(toInt(ErrorNumber::EngineFailed), "The speech recogniser failed");
+  try {
+    std::rethrow_exception(firstFailure);
+  } catch (const OrvimError& error) {
+    refused = error;
+  } catch (const std::exception& error) {
+    refused = OrvimError(toInt(ErrorNumber::EngineFailed), std::string("The speech recogniser failed: ") + error.what());
+  } catch (...) {
+  }
+  for (const SpeechModelPaths& fallback : fallbacks) {
+    std::unique_ptr<SpeechEngine> engine;
+    try {
+      engine = std::make_unique<PocketSphinxEngine>(fallback);  // checks the files first
+    } catch (...) {
+      continue;
+    }
+    state.setPocketSphinxModel(fallback);
+    *replaced = OrvimError(refused.number(),
+                           refused.messageText() + "; the model of " + fallback.acousticModelDir + " is used instead");
+    return engine;
+  }
+  std::rethrow_exception(firstFailure);
+}
+
 // Loads the engine the settings ask for, PocketSphinx in Whisper's place
-// when its model cannot be used. Runs on the recogniser's worker.
-EngineLoader engineLoader(const SpeechModelPaths& pocketSphinx, const VoiceInputSettings& settings) {
+// when its model cannot be used. Runs on the recogniser's worker, each time
+// listening starts: a model found unusable is not tried again, and the user
+// is told only the first time.
+EngineLoader engineLoader(std::shared_ptr<VoiceInput::LoaderState> state, std::vector<SpeechModelPaths> fallbacks,
+                          const VoiceInputSettings& settings) {
   EngineLoader loader;
-  loader.dictionaryPath = pocketSphinx.dictionaryPath;
-  loader.load = [pocketSphinx, choice = settings.engine, makeWhisper = settings.makeWhisper] {
+  loader.dictionaryPath = state->pocketSphinxModel().dictionaryPath;
+  loader.load = [state, fallbacks = std::move(fallbacks), choice = settings.engine,
+                 makeWhisper = settings.makeWhisper] {
     LoadedEngine loaded;
     std::string reason = choice.fallbackReason;
-    if (choice.engine == EngineChoice::Engine::Whisper) {
+    if (choice.engine == EngineChoice::Engine::Whisper && !state->whisperRefused) {
       if (!makeWhisper) {
         reason = "this build of the program has no Whisper engine";
       } else {
@@ -43,8 +94,10 @@ EngineLoader engineLoader(const SpeechModelPaths& pocketSphinx, const VoiceInput
         }
       }
     }
-    loaded.engine = std::make_unique<PocketSphinxEngine>(pocketSphinx);
-    if (!reason.empty()) loaded.notice = pocketSphinxNotice(reason);
+    loaded.engine = loadPocketSphinx(*state, fallbacks, &loaded.modelReplaced);
+    if (!reason.empty() && !state->toldWhy) loaded.notice = pocketSphinxNotice(reason);
+    state->toldWhy = true;
+    state->whisperRefused = true;
     return loaded;
   };
   return loader;
@@ -57,18 +110,34 @@ const char* const kSwitchFailure =
 void VoiceInput::startUp(const std::string& programDir) {
   m_programDir = programDir;
   std::optional<OrvimError> shippedModelProblem;
-  m_pocketSphinxModel =
+  const SpeechModelPaths model =
       m_settings.model ? *m_settings.model
                        : SpeechModelPaths::forProgram(programDir, m_settings.userModelDir, &shippedModelProblem);
   // PocketSphinx stands in whenever Whisper cannot run, so its model must be
   // there whichever engine is asked for (OrvimError ModelMissing or
   // ModelDamaged otherwise: the start-up report).
-  m_pocketSphinxModel.check();
-  auto context = std::make_unique<RecoContext>(engineLoader(m_pocketSphinxModel, m_settings), m_settings.microphone());
+  model.check();
+  // Should the recogniser refuse the chosen model, the standard one (the
+  // program's own, else Debian's) takes its place.
+  std::vector<SpeechModelPaths> fallbacks;
+  if (!m_settings.model) {
+    for (const SpeechModelPaths& standard : {SpeechModelPaths::forProgram(programDir), SpeechModelPaths::debianDefault()}) {
+      const bool known = standard.acousticModelDir == model.acousticModelDir ||
+                         std::any_of(fallbacks.begin(), fallbacks.end(), [&](const SpeechModelPaths& f) {
+                           return f.acousticModelDir == standard.acousticModelDir;
+                         });
+      if (!known) fallbacks.push_back(standard);
+    }
+  }
+  m_loaderState = std::make_shared<LoaderState>(model);
+  auto context = std::make_unique<RecoContext>(engineLoader(m_loaderState, std::move(fallbacks), m_settings),
+                                               m_settings.microphone());
   connect(context.get(), &RecoContext::Recognition, this,
           [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
   connect(context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
   connect(context.get(), &RecoContext::engineFailed, this,
+          [this](const OrvimError& error) { emit startUpFailed(error); });
+  connect(context.get(), &RecoContext::modelReplaced, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });
   connect(context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
   connect(context.get(), &RecoContext::engineReady, this, &VoiceInput::engineLoaded);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -77,8 +78,32 @@ public:
   std::string labelSwitchClick(const std::string& caption);
 
   ISpeechRecoContext* context() const { return m_context.get(); }
-  // The PocketSphinx model chosen at start-up (run when PocketSphinx runs).
-  const SpeechModelPaths& pocketSphinxModel() const { return m_pocketSphinxModel; }
+  // The PocketSphinx model in use (run when PocketSphinx runs): the one
+  // chosen at start-up, or the fallback loaded in its place.
+  SpeechModelPaths pocketSphinxModel() const;
+
+  // What the engine loader keeps between loads; it runs on the recogniser's
+  // worker.
+  class LoaderState {
+  public:
+    explicit LoaderState(SpeechModelPaths model) : m_model(std::move(model)) {}
+    SpeechModelPaths pocketSphinxModel() const {
+      std::lock_guard lock(m_mutex);
+      return m_model;
+    }
+    void setPocketSphinxModel(SpeechModelPaths model) {
+      std::lock_guard lock(m_mutex);
+      m_model = std::move(model);
+    }
+    // Worker only: Whisper was asked for and could not run (not tried
+    // again), and the user has been told why.
+    bool whisperRefused = false;
+    bool toldWhy = false;
+
+  private:
+    mutable std::mutex m_mutex;
+    SpeechModelPaths m_model;
+  };
 
 signals:
   // The phrase text of a Recognition event (display texts applied).
@@ -102,7 +127,7 @@ private:
   MessageBoxService& m_messages;
   VoiceInputSettings m_settings;
   std::string m_programDir;
-  SpeechModelPaths m_pocketSphinxModel;
+  std::shared_ptr<LoaderState> m_loaderState;
   std::unique_ptr<ISpeechRecoContext> m_context;
   RecoGrammar* m_grammar = nullptr;
   bool m_grammarLoaded = false;

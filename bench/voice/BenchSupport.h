@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -192,6 +194,16 @@ struct PipelineOptions {
     return std::make_unique<PocketSphinxEngine>(model, rule, decoderOptions);
   }
   std::string engineDescription() const { return "acoustic model " + model.acousticModelDir; }
+  // The bytes of the model's files on disk (links followed, as the hub's
+  // cache links its snapshots to its blobs).
+  std::uintmax_t modelBytes() const {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(model.acousticModelDir)) {
+      std::error_code error;
+      if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+    }
+    return bytes;
+  }
 };
 
 // Judging a continuous session: commands spoken at known times, phrases

@@ -1,9 +1,14 @@
 #include "speech/pocketsphinx/SpeechModelPaths.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -19,11 +24,13 @@ namespace {
 // folder: its header, and its size where the header tells it.
 struct ModelFile {
   enum class Kind {
-    Gaussians,   // means, variances: s3 header, then counts and floats
+    Means,       // s3 header, then counts and floats
+    Variances,   // the same
     FloatArray,  // transition_matrices, mixture_weights: the same, three counts
     Definition,  // mdef, as text ("0.3") or binary ("BMDF")
     Senones,     // sendump: a length-prefixed format description first
-    Text,        // feat.params, noisedict: short lines of text
+    Features,    // feat.params: short lines of text, the front end's options
+    Text,        // noisedict: short lines of text
   };
   enum class Need { Required, Optional };
   const char* name;
@@ -32,10 +39,10 @@ struct ModelFile {
 };
 constexpr ModelFile kModelFiles[] = {
     {"mdef", ModelFile::Kind::Definition, ModelFile::Need::Required},
-    {"means", ModelFile::Kind::Gaussians, ModelFile::Need::Required},
-    {"variances", ModelFile::Kind::Gaussians, ModelFile::Need::Required},
+    {"means", ModelFile::Kind::Means, ModelFile::Need::Required},
+    {"variances", ModelFile::Kind::Variances, ModelFile::Need::Required},
     {"transition_matrices", ModelFile::Kind::FloatArray, ModelFile::Need::Required},
-    {"feat.params", ModelFile::Kind::Text, ModelFile::Need::Required},
+    {"feat.params", ModelFile::Kind::Features, ModelFile::Need::Required},
     // One of the two mixture weight files (checked for below).
     {"mixture_weights", ModelFile::Kind::FloatArray, ModelFile::Need::Optional},
     {"sendump", ModelFile::Kind::Senones, ModelFile::Need::Optional},
@@ -78,21 +85,56 @@ private:
   bool m_swapped;
 };
 
+// What the numbers of an s3 file may be. The library's loaders end the
+// process on a checksum that disagrees and on transition matrices of NaN,
+// and take any other number as it stands: a model of NaN means or of
+// variances of 0, 1e-38 or 3e38 loads and hears "five plus three equals" as
+// "AC" or "four".
+enum class Values {
+  Means,        // finite, |x| <= kMaximumMean
+  Variances,    // finite, 0 <= x <= kMaximumVariance, few below the floor
+  Probabilities,  // finite, >= 0 (transition counts, mixture weights)
+};
+// Cepstra of 16-bit sound stay within a few hundred; Debian's and the
+// shipped model's means lie within -106 and 91, their variances within 0
+// and 9301.
+constexpr double kMaximumMean = 1e4;
+constexpr double kMaximumVariance = 1e6;
+// The decoder raises every variance below its floor (-varfloor, 1e-4) to
+// it; Debian's model has 222 of its 209,664 there (208 of them 0), the
+// shipped one 222. A model with more than one in a hundred there has lost
+// its variances.
+constexpr double kVarianceFloor = 1e-4;
+constexpr std::uint64_t kMostBelowFloorPerHundred = 1;
+
+// The s3 header as far as the floats: where they begin, how many, whether a
+// checksum word follows them and whether the words are byte-swapped.
+struct S3Layout {
+  std::size_t countsAt = 0;  // the first word after the byte-order mark
+  std::size_t floatsAt = 0;
+  std::uint64_t floats = 0;
+  bool checksum = false;
+  bool swapped = false;
+};
+
 // An s3 file: "s3\n", header lines, "endhdr\n", the byte-order mark
 // 0x11223344, the dimensions, the number of floats, the floats and, when the
 // header says so, a checksum word. The file's size must be exactly that.
-std::optional<std::string> s3Problem(const std::string& head, std::uintmax_t size, bool gaussians) {
+std::optional<std::string> s3LayoutProblem(const std::string& head, std::uintmax_t size, bool gaussians,
+                                           S3Layout& layout) {
   if (head.rfind("s3\n", 0) != 0) return "does not begin as a model file (s3)";
   const std::size_t end = head.find("endhdr\n");
   if (end == std::string::npos) return "has a header without an end";
-  const bool checksum = head.substr(0, end).find("chksum0 yes") != std::string::npos;
+  layout.checksum = head.substr(0, end).find("chksum0 yes") != std::string::npos;
   const std::size_t markAt = end + 7;
   WordReader mark(head, markAt, false);
   const std::optional<std::uint32_t> order = mark.next();
   if (!order || (*order != 0x11223344u && *order != 0x44332211u)) return "has no byte-order mark";
-  WordReader words(head, markAt + 4, *order != 0x11223344u);
-  // Every count is far below 2^24 in a real model; the bound keeps the
-  // products below from overflowing.
+  layout.swapped = *order != 0x11223344u;
+  layout.countsAt = markAt + 4;
+  WordReader words(head, layout.countsAt, layout.swapped);
+  // Every count is far below 2^24 in a real model, and so is their product
+  // (checked as it is formed), so nothing below overflows.
   constexpr std::uint64_t kCountLimit = 1u << 24;
   std::uint64_t floats = 1;
   const int dimensions = 3;
@@ -111,25 +153,105 @@ std::optional<std::string> s3Problem(const std::string& head, std::uintmax_t siz
       if (!length || *length > 1024) return "has implausible dimensions";
       vectorLength += *length;
     }
-    floats = dims[0] * dims[2] * vectorLength;
+    floats = dims[0] * dims[2];
+    if (floats > kCountLimit) return "has implausible dimensions";
+    floats *= vectorLength;
   } else {
-    floats = dims[0] * dims[1] * dims[2];
+    floats = dims[0] * dims[1];
+    if (floats > kCountLimit) return "has implausible dimensions";
+    floats *= dims[2];
   }
   const std::optional<std::uint32_t> count = words.next();
   if (!count || *count != floats) return "has dimensions that disagree with its length";
-  const std::uint64_t expected = words.pos() + 4 * floats + (checksum ? 4 : 0);
+  layout.floatsAt = words.pos();
+  layout.floats = floats;
+  const std::uint64_t expected = words.pos() + 4 * floats + (layout.checksum ? 4 : 0);
   if (size != expected) {
     return "is " + std::to_string(size) + " bytes long where its header says " + std::to_string(expected);
   }
   return std::nullopt;
 }
 
+// Reads the whole file once: the checksum over every word from the counts
+// to the last float (as the library's reader forms it) and each float
+// against what the file's numbers may be.
+std::optional<std::string> s3ValuesProblem(const std::filesystem::path& file, const S3Layout& layout,
+                                           Values values) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(layout.countsAt));
+  const std::uint64_t words = (layout.floatsAt - layout.countsAt) / 4 + layout.floats + (layout.checksum ? 1 : 0);
+  const std::uint64_t firstFloat = (layout.floatsAt - layout.countsAt) / 4;
+  std::uint32_t sum = 0;
+  std::uint64_t belowFloor = 0;
+  std::string buffer;
+  for (std::uint64_t w = 0; w < words;) {
+    const std::uint64_t take = std::min<std::uint64_t>(words - w, 16 * 1024);
+    buffer.resize(4 * take);
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (static_cast<std::uint64_t>(in.gcount()) != buffer.size()) return "cannot be read";
+    WordReader reader(buffer, 0, layout.swapped);
+    for (std::uint64_t i = 0; i < take; ++i, ++w) {
+      const std::uint32_t word = *reader.next();
+      if (layout.checksum && w == words - 1) {
+        if (word != sum) return "fails its checksum";
+        continue;
+      }
+      sum = ((sum << 20) | (sum >> 12)) + word;
+      if (w < firstFloat) continue;
+      float f = 0;
+      std::memcpy(&f, &word, sizeof f);
+      if (!std::isfinite(f)) return "holds a number that is not finite";
+      switch (values) {
+        case Values::Means:
+          if (std::fabs(f) > kMaximumMean) return "holds a mean of " + std::to_string(f);
+          break;
+        case Values::Variances:
+          if (f < 0 || f > kMaximumVariance) return "holds a variance of " + std::to_string(f);
+          if (f < kVarianceFloor) ++belowFloor;
+          break;
+        case Values::Probabilities:
+          if (f < 0) return "holds a negative number";
+          break;
+      }
+    }
+  }
+  if (belowFloor * 100 > layout.floats * kMostBelowFloorPerHundred) {
+    return "holds " + std::to_string(belowFloor) + " variances of almost nothing";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> s3Problem(const std::filesystem::path& file, const std::string& head,
+                                     std::uintmax_t size, bool gaussians, Values values) {
+  S3Layout layout;
+  if (auto problem = s3LayoutProblem(head, size, gaussians, layout)) return problem;
+  return s3ValuesProblem(file, layout, values);
+}
+
 // The length-prefixed format description that binary model files begin
 // with: after the prefix (a 32-bit length) the text itself.
 bool beginsWithDescription(const std::string& head, std::size_t at) {
   constexpr std::string_view kBegin = "BEGIN FILE FORMAT DESCRIPTION";
-  return head.compare(at, kBegin.size(), kBegin) == 0 &&
+  // A file shorter than its prefix has no description (compare would throw).
+  return at <= head.size() && head.compare(at, kBegin.size(), kBegin) == 0 &&
          head.find("END FILE FORMAT DESCRIPTION", at) != std::string::npos;
+}
+
+// The front end's options that the library takes without question but
+// cannot work with: no filters at all (-nfilt 0) makes every frame alike, and
+// the model hears one phrase in all sound.
+std::optional<std::string> featureProblem(const std::string& text) {
+  std::istringstream lines(text);
+  std::string name;
+  std::string value;
+  while (lines >> name) {
+    if (!(lines >> value)) break;
+    if (name != "-nfilt") continue;
+    char* end = nullptr;
+    const long filters = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != '\0' || filters < 1) return "gives -nfilt " + value + ", not a number of filters";
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> modelFileProblem(const std::filesystem::path& file, ModelFile::Kind kind) {
@@ -140,10 +262,12 @@ std::optional<std::string> modelFileProblem(const std::filesystem::path& file, M
   const std::string head = readHead(file);
   if (head.empty()) return "cannot be read";
   switch (kind) {
-    case ModelFile::Kind::Gaussians:
-      return s3Problem(head, size, true);
+    case ModelFile::Kind::Means:
+      return s3Problem(file, head, size, true, Values::Means);
+    case ModelFile::Kind::Variances:
+      return s3Problem(file, head, size, true, Values::Variances);
     case ModelFile::Kind::FloatArray:
-      return s3Problem(head, size, false);
+      return s3Problem(file, head, size, false, Values::Probabilities);
     case ModelFile::Kind::Definition:
       if (head.rfind("BMDF", 0) == 0 || head.rfind("FDMB", 0) == 0) {
         // magic, version, description length, description, then the tables
@@ -160,12 +284,14 @@ std::optional<std::string> modelFileProblem(const std::filesystem::path& file, M
       if (!beginsWithDescription(head, 4)) return "has a damaged header";
       if (size < 1024) return "is too short for mixture weights";
       return std::nullopt;
+    case ModelFile::Kind::Features:
     case ModelFile::Kind::Text:
       if (size > kMaximumTextBytes) return "is far too long";
       for (const char c : head) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 && c != '\n' && c != '\r' && c != '\t') return "is not text";
       }
+      if (kind == ModelFile::Kind::Features) return featureProblem(head);
       return std::nullopt;
   }
   return std::nullopt;

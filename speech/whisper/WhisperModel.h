@@ -50,6 +50,14 @@ struct Config {
   int noTimestamps = -1;       // <|notimestamps|>
   int noSpeech = -1;           // <|nospeech|> or <|nocaptions|>
   int timestampBegin = -1;     // <|0.00|>: every id from here on is a timestamp
+  // Tokens the reference never lets a free decode write, and those it keeps
+  // from the first position (generation_config.json, else config.json).
+  std::vector<int> suppressTokens;
+  std::vector<int> beginSuppressTokens;
+  // The front end (preprocessor_config.json): samples per FFT and per frame.
+  int nFft = 400;
+  int hopLength = 160;
+  int samplingRate = 16000;
 };
 
 // Byte-level BPE, as the model's own tokenizer files define it.

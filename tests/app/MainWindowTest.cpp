@@ -243,8 +243,13 @@ TEST(MainWindowEngine, TheStatusLineSaysWhyPocketSphinxRuns) {
   };
   fMain& w = h.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.labelStatus->text() != QStringLiteral("Ready to roll."); }, 30000));
-  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Voice runs on PocketSphinx: the Whisper model "
-                                                  "openai/whisper-tiny.en cannot be used: config.json: not JSON"));
+  // As much as the line holds, and the whole reason in its tooltip.
+  const QString notice = QStringLiteral(
+      "Voice runs on PocketSphinx: the Whisper model openai/whisper-tiny.en cannot be used: config.json: not JSON");
+  EXPECT_TRUE(notice.startsWith(w.labelStatus->text().chopped(1))) << w.labelStatus->text().toStdString();
+  EXPECT_TRUE(w.labelStatus->text().startsWith(QStringLiteral("Voice runs on PocketSphinx: ")))
+      << w.labelStatus->text().toStdString();
+  EXPECT_EQ(w.labelStatus->toolTip(), notice);
   EXPECT_TRUE(h.boxes.shown.empty());
   EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
   // The window works on, and so does voice input's switch.
@@ -310,6 +315,41 @@ TEST(Voice, ARecognisedPhraseRunsThroughTheMainWindow) {
   EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
   emit w.voiceInput().recognized("exit");
   EXPECT_EQ(h.ends, 1);
+}
+
+// 1 / 0 = shows 0 as the Parts have it, but the status line says it failed,
+// by keys and by voice, until the next key or phrase.
+TEST(StatusLine, AFailedCalculationSaysWhyUntilTheNextKeyOrPhrase) {
+  Harness h;
+  fMain& w = h.start();
+  struct Typed {
+    std::vector<Qt::Key> keys;
+    const char* status;
+  };
+  for (const Typed& t : {Typed{{Qt::Key_1, Qt::Key_Slash, Qt::Key_0, Qt::Key_Equal}, "Division by zero is undefined"},
+                         Typed{{Qt::Key_0, Qt::Key_Slash, Qt::Key_0, Qt::Key_Equal}, "Division by zero is undefined"},
+                         Typed{{Qt::Key_2, Qt::Key_AsciiCircum, Qt::Key_1, Qt::Key_0, Qt::Key_2, Qt::Key_4,
+                                Qt::Key_Equal},
+                               "The result is too large for the calculator"},
+                         Typed{{Qt::Key_F9, Qt::Key_8, Qt::Key_AsciiCircum, Qt::Key_0, Qt::Key_Period, Qt::Key_5,
+                                Qt::Key_Equal},
+                               "The power has no real result"}}) {
+    for (Qt::Key key : t.keys) QTest::keyClick(w.tResult, key);
+    EXPECT_EQ(text(w.tResult), "0");
+    EXPECT_EQ(w.labelStatus->text(), QString::fromUtf8(t.status));
+    QTest::keyClick(w.tResult, Qt::Key_5);
+    EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Ready to roll."));
+    QTest::keyClick(w.tResult, Qt::Key_Escape);
+  }
+  // The words of one utterance arrive as phrases one after another.
+  for (const char* phrase : {"two", "to the power of", "one zero two four equals"}) {
+    emit w.voiceInput().recognized(phrase);
+  }
+  EXPECT_EQ(text(w.tResult), "0");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("The result is too large for the calculator"));
+  emit w.voiceInput().recognized("five plus three equals");
+  EXPECT_EQ(text(w.tResult), "8");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: five plus three equals"));
 }
 
 TEST(Keypad, ClicksRunTheCalculator) {
@@ -728,7 +768,10 @@ TEST(Clipboard, CtrlVShiftInsertAndAMiddleClickTypeTheNumber) {
   QTest::keyClick(w.Command1[3], Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(text(w.tResult), "-0.5");
   EXPECT_EQ(text(w.tval[0]), "1234.5");
-  clipboard->setText(QStringLiteral("2"));
+  // The middle click pastes the primary selection where there is one.
+  const bool selection = clipboard->supportsSelection();
+  clipboard->setText(QStringLiteral("2"), selection ? QClipboard::Selection : QClipboard::Clipboard);
+  if (selection) clipboard->setText(QStringLiteral("9"));
   QTest::mouseClick(w.tResult, Qt::MiddleButton);
   EXPECT_EQ(text(w.tResult), "-0.52");
   QTest::keyClick(w.tResult, Qt::Key_Return);
@@ -748,7 +791,40 @@ TEST(Clipboard, ATextThatIsNotOneNumberChangesNothing) {
     EXPECT_EQ(text(w.tval[0]), "4") << refused;
     EXPECT_EQ(text(w.toper), "*") << refused;
     EXPECT_EQ(text(w.tval[1]), "0") << refused;
+    EXPECT_TRUE(w.labelStatus->text().startsWith(QStringLiteral("The clipboard holds no number: ")))
+        << w.labelStatus->text().toStdString();
   }
+  QGuiApplication::clipboard()->setText(QStringLiteral("12abc"));
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("The clipboard holds no number: 12abc"));
+  // Cut to fit the line, never running off the window.
+  QGuiApplication::clipboard()->setText(QString(300, QLatin1Char('x')));
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(w.labelStatus->text().endsWith(QChar(0x2026))) << w.labelStatus->text().toStdString();
+  EXPECT_LE(w.labelStatus->geometry().right(), w.width());
+}
+
+// Whatever copy writes, paste takes back: 2 ^ 1000 = copied, cleared and
+// pasted shows the same text, and so do exponent forms typed by people.
+TEST(Clipboard, PasteTakesBackWhatCopyWrites) {
+  Harness h;
+  fMain& w = startActive(h);
+  for (Qt::Key key : {Qt::Key_2, Qt::Key_AsciiCircum, Qt::Key_1, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_Equal}) {
+    QTest::keyClick(w.tResult, key);
+  }
+  ASSERT_EQ(text(w.tResult), "1.07150860718627E+301");
+  QTest::keyClick(w.tResult, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(w.tResult, Qt::Key_Escape);
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text(w.tResult), "1.07150860718627E+301");
+  EXPECT_EQ(text(w.tval[0]), "1.07150860718627E+301");
+  QTest::keyClick(w.tResult, Qt::Key_Slash);
+  QGuiApplication::clipboard()->setText(QStringLiteral("1e301"));
+  QTest::keyClick(w.tResult, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text(w.tval[1]), "1E+301");
+  QTest::keyClick(w.tResult, Qt::Key_Return);
+  EXPECT_EQ(text(w.tResult), "1.07150860718627");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Ready to roll."));
 }
 
 TEST(Clipboard, CtrlCWithNothingSelectedCopiesTheResultAndASelectionIsCopiedAsIs) {

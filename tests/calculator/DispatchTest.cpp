@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace orvim;
 using orvim::test::pressKeys;
@@ -249,3 +251,54 @@ TEST(DispatchState, RandomKeySequencesKeepTheStateConsistent) {
 }
 
 }  // namespace
+
+// A failing calculation still resets to "0", but says why until the next key.
+struct FailureCase {
+  std::string rule;
+  std::string keys;
+  CalculationFailure failure;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << "\"" << c.keys << "\""; }
+
+class FailureReason : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureReason, IsKeptUntilTheNextKey) {
+  const FailureCase& c = GetParam();
+  Calculator calculator;
+  calculator.init();
+  pressKeys(calculator, c.keys);
+  EXPECT_EQ(calculator.displays().tResult, "0") << c.keys;
+  EXPECT_EQ(calculator.lastFailure(), c.failure) << c.keys;
+  EXPECT_FALSE(calculator.failureText().empty());
+  calculator.dispatchCommand(KeypadCommand::Digit7);
+  EXPECT_EQ(calculator.lastFailure(), CalculationFailure::None);
+  EXPECT_EQ(calculator.failureText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureReason, testing::Values(
+    FailureCase{"1 / 0 = divides by zero", "1 / 0 =", CalculationFailure::DivisionByZero},
+    FailureCase{"0 / 0 = divides by zero", "0 / 0 =", CalculationFailure::DivisionByZero},
+    FailureCase{"5 / 0 + fails through the operator", "5 / 0 +", CalculationFailure::DivisionByZero},
+    FailureCase{"0 ^ -1 is one over zero", "0 ^ 1 -/+ =", CalculationFailure::DivisionByZero},
+    FailureCase{"2 ^ 1024 = is too large", "2 ^ 1 0 2 4 =", CalculationFailure::TooLarge},
+    FailureCase{"-8 ^ 0.5 = has no real result", "8 -/+ ^ . 5 =", CalculationFailure::NoRealResult},
+    FailureCase{"- % on a lone minus is no number", "5 -/+ del %", CalculationFailure::NotANumber}),
+    [](const testing::TestParamInfo<FailureCase>& row) { return orvim::test::testNameFromRule(row.param.rule); });
+
+TEST(FailureReason, EachFailureHasItsOwnWordsAndSuccessHasNone) {
+  Calculator calculator;
+  calculator.init();
+  pressKeys(calculator, "2 + 3 =");
+  EXPECT_EQ(calculator.lastFailure(), CalculationFailure::None);
+  EXPECT_EQ(calculator.failureText(), "");
+  EXPECT_EQ(calculationFailureText(CalculationFailure::DivisionByZero), "Division by zero is undefined");
+  std::vector<std::string> texts;
+  for (CalculationFailure f : {CalculationFailure::DivisionByZero, CalculationFailure::TooLarge,
+                               CalculationFailure::NoRealResult, CalculationFailure::NotANumber}) {
+    const std::string text = calculationFailureText(f);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << text;
+    texts.push_back(text);
+  }
+}

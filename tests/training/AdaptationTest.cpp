@@ -21,6 +21,7 @@
 #include "tests/support/Synthesise.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
 #include "training/TrainingPhrases.h"
 #include "training/UserModel.h"

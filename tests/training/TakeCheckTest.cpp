@@ -14,6 +14,7 @@
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/UserModel.h"
 
 namespace orvim {

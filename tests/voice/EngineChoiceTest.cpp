@@ -44,14 +44,14 @@ struct ChoiceCase {
 TEST(EngineChoice, FollowsTheRequestAndTheModelsFound) {
   const std::string existing = std::filesystem::temp_directory_path().string();
   const ChoiceCase cases[] = {
-      {"default, model cached", {}, {kDefaultWhisperModel}, EngineChoice::Engine::Whisper,
+      {"Whisper's default model cached", {"whisper", "", ""}, {kDefaultWhisperModel}, EngineChoice::Engine::Whisper,
        std::string("/cache/") + kDefaultWhisperModel, ""},
-      {"default, nothing cached", {}, {}, EngineChoice::Engine::PocketSphinx, "",
+      {"nothing cached", {"whisper", "", ""}, {}, EngineChoice::Engine::PocketSphinx, "",
        std::string("no Whisper model ") + kDefaultWhisperModel + " was found"},
       {"a model by name", {"whisper", "", "openai/whisper-base.en"}, {kDefaultWhisperModel, "openai/whisper-base.en"},
        EngineChoice::Engine::Whisper, "/cache/openai/whisper-base.en", ""},
-      {"a folder named", {"", existing, ""}, {kDefaultWhisperModel}, EngineChoice::Engine::Whisper, existing, ""},
-      {"a folder that is not there", {"", "/nonexistent/whisper", ""}, {kDefaultWhisperModel},
+      {"a folder named", {"whisper", existing, ""}, {kDefaultWhisperModel}, EngineChoice::Engine::Whisper, existing, ""},
+      {"a folder that is not there", {"whisper", "/nonexistent/whisper", ""}, {kDefaultWhisperModel},
        EngineChoice::Engine::PocketSphinx, "", "the Whisper model folder /nonexistent/whisper does not exist"},
       {"PocketSphinx asked for", {"pocketsphinx", "", ""}, {kDefaultWhisperModel}, EngineChoice::Engine::PocketSphinx,
        "", ""},
@@ -61,6 +61,10 @@ TEST(EngineChoice, FollowsTheRequestAndTheModelsFound) {
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.name);
     const EngineChoice choice = chooseEngine(c.request, cacheHolding(c.cached));
+    // Asked for nothing, the default engine runs on the same terms.
+    EngineRequest unnamed = c.request;
+    if (unnamed.engine == kDefaultEngine) unnamed.engine.clear();
+    EXPECT_EQ(chooseEngine(unnamed, cacheHolding(c.cached)).engine, choice.engine);
     EXPECT_EQ(choice.engine, c.engine);
     EXPECT_EQ(choice.whisperFolder, c.folder);
     if (c.reasonContains.empty()) {
@@ -145,7 +149,7 @@ TEST_F(VoiceEngine, ABrokenWhisperModelIsReportedInWordsAndPocketSphinxRuns) {
 
 TEST_F(VoiceEngine, NoModelFoundIsSaidAndPocketSphinxRuns) {
   VoiceInputSettings settings = test::quietVoice();
-  settings.engine = chooseEngine({}, cacheHolding({}));
+  settings.engine = chooseEngine({"whisper", "", ""}, cacheHolding({}));
   settings.makeWhisper = [](const std::string&) -> std::unique_ptr<SpeechEngine> {
     ADD_FAILURE() << "no model was found, none may be loaded";
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include "speech/WavFileSource.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
 #include "training/UserModel.h"
 #include "training/window/LevelMeter.h"
