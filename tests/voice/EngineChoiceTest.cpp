@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/OrvimError.h"
+#include "speech/whisper/ModelCache.h"
 #include "speech/whisper/WhisperModel.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/QuietVoice.h"
@@ -165,6 +169,56 @@ TEST_F(VoiceEngine, PocketSphinxAskedForRunsWithNothingToSay) {
   EXPECT_EQ(startAndWait(test::quietVoice()), "");
   ASSERT_EQ(descriptions.size(), 1u);
   EXPECT_EQ(descriptions[0].rfind("PocketSphinx", 0), 0u) << descriptions[0];
+}
+
+// The model by name in a hub cache laid out as the hub's client lays it out,
+// its weights cut short: the lookup finds the snapshot, the model's own
+// loader refuses it in words, and PocketSphinx runs with that reason.
+TEST_F(VoiceEngine, ATruncatedModelInTheHubCacheLeavesPocketSphinxRunning) {
+  QTemporaryDir cache;
+  ASSERT_TRUE(cache.isValid());
+  namespace fs = std::filesystem;
+  const fs::path repo = fs::path(cache.path().toStdString()) / "models--openai--whisper-tiny.en";
+  const fs::path snapshot = repo / "snapshots" / "0123abcd";
+  fs::create_directories(snapshot);
+  fs::create_directories(repo / "refs");
+  std::ofstream(repo / "refs" / "main") << "0123abcd";
+  const std::string real = whisper::findCachedModel("openai/whisper-tiny.en").value_or("");
+  // The real model's small files when the machine has them, so that only
+  // the weights are at fault; the weights' first bytes alone.
+  if (!real.empty()) {
+    for (const auto& entry : fs::directory_iterator(real)) {
+      if (entry.path().filename() == "model.safetensors") continue;
+      fs::copy_file(fs::canonical(entry.path()), snapshot / entry.path().filename());
+    }
+  }
+  std::ofstream(snapshot / "model.safetensors", std::ios::binary) << std::string("\x40\x00\x00\x00\x00\x00\x00\x00{\"", 9);
+
+  const char* before = std::getenv("HF_HUB_CACHE");
+  const std::string saved = before ? before : "";
+  ::setenv("HF_HUB_CACHE", cache.path().toUtf8().constData(), 1);
+  const EngineChoice choice = chooseEngine({"whisper", "", ""}, [](std::string_view repoId) {
+    return whisper::findCachedModel(repoId);
+  });
+  if (before) ::setenv("HF_HUB_CACHE", saved.c_str(), 1); else ::unsetenv("HF_HUB_CACHE");
+  ASSERT_EQ(choice.engine, EngineChoice::Engine::Whisper) << choice.fallbackReason;
+  EXPECT_EQ(fs::path(choice.whisperFolder), snapshot);
+
+  VoiceInputSettings settings = test::quietVoice();
+  settings.engine = choice;
+  // The model's loader is what refuses it; no engine is made past it.
+  settings.makeWhisper = [](const std::string& folder) -> std::unique_ptr<SpeechEngine> {
+    whisper::Model::load(folder);
+    ADD_FAILURE() << "a truncated model was loaded";
+    return nullptr;
+  };
+  const std::string notice = startAndWait(std::move(settings));
+  EXPECT_EQ(notice.rfind("Voice runs on PocketSphinx: the Whisper model openai/whisper-tiny.en cannot be used: ", 0), 0u)
+      << notice;
+  EXPECT_NE(notice.find("model.safetensors"), std::string::npos) << notice;
+  ASSERT_EQ(descriptions.size(), 1u);
+  EXPECT_EQ(descriptions[0].rfind("PocketSphinx", 0), 0u) << descriptions[0];
+  EXPECT_TRUE(failures.empty());
 }
 
 }  // namespace
