@@ -41,7 +41,6 @@ RecoContext::RecoContext(EngineLoader loader, std::unique_ptr<AudioSource> audio
       m_loader(std::move(loader)),
       m_audio(std::move(audio)),
       m_endpointer(endpointer) {
-  qRegisterMetaType<RecoDelivery>();
   connect(this, &RecoContext::handedOver, this, &RecoContext::onHandedOver, Qt::QueuedConnection);
   m_worker = std::thread([this] { workerMain(); });
 }
@@ -125,7 +124,16 @@ void RecoContext::report(RecoDelivery::Kind kind, const OrvimError& error) {
   RecoDelivery delivery;
   delivery.kind = kind;
   delivery.error = error;
-  emit handedOver(delivery);
+  post(std::move(delivery));
+}
+
+void RecoContext::post(RecoDelivery delivery) {
+  // Emitted under the lock: the toolkit's event made here is freed on the
+  // context's thread after its slot has taken the same lock, which orders
+  // the two for the thread checker as well.
+  std::lock_guard lock(m_deliveryMutex);
+  m_deliveries.push_back(std::move(delivery));
+  emit handedOver();
 }
 
 // Nothing raised on the worker may end the process: what escapes the loop's
@@ -215,7 +223,7 @@ void RecoContext::workerLoop() {
         delivery.kind = RecoDelivery::Kind::EngineLoaded;
         delivery.description = description;
         delivery.notice = notice;
-        emit handedOver(delivery);
+        post(std::move(delivery));
       }
       m_wake.notify_all();
       continue;
@@ -329,10 +337,21 @@ void RecoContext::deliver(const UtteranceOutcome& outcome, unsigned generation) 
     delivery.kind = RecoDelivery::Kind::Recognition;
     delivery.phrases = outcome.phrases;
   }
-  emit handedOver(delivery);
+  post(std::move(delivery));
 }
 
-void RecoContext::onHandedOver(const RecoDelivery& delivery) {
+void RecoContext::onHandedOver() {
+  RecoDelivery delivery;
+  {
+    std::lock_guard lock(m_deliveryMutex);
+    if (m_deliveries.empty()) return;
+    delivery = std::move(m_deliveries.front());
+    m_deliveries.pop_front();
+  }
+  handle(delivery);
+}
+
+void RecoContext::handle(const RecoDelivery& delivery) {
   switch (delivery.kind) {
     case RecoDelivery::Kind::DeviceOpenFailed: emit deviceOpenFailed(*delivery.error); return;
     case RecoDelivery::Kind::EngineFailed: emit engineFailed(*delivery.error); return;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -103,13 +104,17 @@ signals:
   // what runs, and what the user should be told about it (empty: nothing).
   void engineReady(const std::string& description, const std::string& notice);
 
-  // Internal: emitted on the worker, received queued on the context's
-  // thread, so that the event that carries what is handed over is its only
-  // copy and is freed where it is read.
-  void handedOver(const orvim::RecoDelivery& delivery);
+  // Internal: emitted on the worker once per delivery queued, received
+  // queued on the context's thread, which takes the delivery off the queue:
+  // what is handed over passes under a lock of the program's own (visible
+  // to the thread checker, as the toolkit's event queue is not), and is
+  // freed where it is read.
+  void handedOver();
 
 private:
-  void onHandedOver(const RecoDelivery& delivery);
+  void onHandedOver();
+  void handle(const RecoDelivery& delivery);
+  void post(RecoDelivery delivery);
   void workerMain();
   void workerLoop();
   // Hands a failure to the context's thread, to be emitted there as
@@ -141,9 +146,10 @@ private:
   std::optional<OrvimError> m_engineError;  // the engine or grammar could not be set up
   std::optional<OrvimError> m_deviceError;  // the audio input failed while listening
 
+  std::mutex m_deliveryMutex;  // taken after m_mutex when both are held
+  std::deque<RecoDelivery> m_deliveries;
+
   std::thread m_worker;
 };
 
 }  // namespace orvim
-
-Q_DECLARE_METATYPE(orvim::RecoDelivery)
