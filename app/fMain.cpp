@@ -243,7 +243,15 @@ void fMain::createControls() {
   connect(labelSwitch, &Label::clicked, this, [this] {
     labelSwitch->setCaption(QString::fromStdString(m_voice.labelSwitchClick(labelSwitch->caption().toStdString())));
   });
-  connect(&m_voice, &VoiceInput::recognized, this, [this](const std::string& phraseText) { RC_Recognition(phraseText, *this); });
+  connect(&m_voice, &VoiceInput::recognized, this, [this](const std::string& phraseText, bool continuesUtterance) {
+    // Phrases said in one breath show together, in order.
+    if (continuesUtterance && !m_utteranceText.empty() && !phraseText.empty()) {
+      m_utteranceText += " " + phraseText;
+    } else {
+      m_utteranceText = phraseText;
+    }
+    RC_Recognition(phraseText, *this, m_utteranceText);
+  });
   connect(&m_voice, &VoiceInput::falseRecognition, this, [] { RC_FalseRecognition(); });
   // Start-up failures that voice input finds after its start-up steps
   // returned (the microphone is opened, and the recogniser set up, in the

@@ -150,6 +150,8 @@ private:
   // The status line shows why a calculation failed; the next key or phrase
   // puts back what it showed before.
   bool m_failureShown = false;
+  // The phrases of the utterance being heard, for the status line.
+  std::string m_utteranceText;
   QString m_statusBeforeFailure;
 };
 

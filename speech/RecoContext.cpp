@@ -371,9 +371,11 @@ void RecoContext::handle(const RecoDelivery& delivery) {
   }
   // Phrases said in one breath arrive one after another, as if said with
   // pauses between them.
+  bool continues = false;
   for (const auto& phrase : delivery.phrases) {
     if (!current()) return;
-    emit Recognition(RecoResult(phrase));
+    emit Recognition(RecoResult(phrase, continues));
+    continues = true;
   }
 }
 

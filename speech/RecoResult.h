@@ -28,12 +28,17 @@ private:
 class RecoResult {
 public:
   RecoResult() = default;
-  explicit RecoResult(std::vector<PhraseElement> elements) : m_phraseInfo(std::move(elements)) {}
+  explicit RecoResult(std::vector<PhraseElement> elements, bool continuesUtterance = false)
+      : m_phraseInfo(std::move(elements)), m_continuesUtterance(continuesUtterance) {}
 
   const RecoPhraseInfo& PhraseInfo() const { return m_phraseInfo; }
+  // The phrase follows another of the same utterance, said in one breath
+  // ("to the power of" in "two to the power of three equals").
+  bool continuesUtterance() const { return m_continuesUtterance; }
 
 private:
   RecoPhraseInfo m_phraseInfo;
+  bool m_continuesUtterance = false;
 };
 
 }  // namespace orvim

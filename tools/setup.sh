@@ -2,9 +2,9 @@
 # Installs every Debian package that building, running and testing Orvim needs,
 # then fetches the Whisper speech model into the model hub's standard cache.
 # Packages already present are skipped; apt-get runs through sudo when not root.
-# ORVIM_WHISPER_MODELS names the models to fetch (hub names, blank-separated;
-# default: the one the calculator looks for); ORVIM_NO_MODEL_DOWNLOAD=1 skips
-# the download. The hub client's own HF_HUB_* and HF_HOME settings apply.
+# ORVIM_WHISPER_MODELS names more models to fetch than the one the calculator
+# looks for (hub names, blank-separated); ORVIM_NO_MODEL_DOWNLOAD=1 skips the
+# download. The hub client's own HF_HUB_* and HF_HOME settings apply.
 set -euo pipefail
 
 PACKAGES=(
@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb xauth xdotool xclip imagemagick x11-utils openbox
   # speech test audio
   pocketsphinx-testdata espeak-ng flite festival sox
+  # checking the real-recording corpora (tests/voice/real_corpus_test.py)
+  python3-numpy
   # a sound server of the tests' own, with a pipe for a microphone (voice room test)
   pulseaudio pulseaudio-utils
   # adapting the acoustic model (tools/adapt-speech-model): features and MAP
@@ -58,21 +60,23 @@ fi
 # The Whisper model, by its name on the model hub (huggingface.co), with the
 # hub's own command-line client (hf, from the huggingface_hub package on
 # PyPI) into its standard cache (~/.cache/huggingface/hub unless HF_HUB_CACHE
-# or HF_HOME say otherwise), where the calculator finds it. Only the files
-# the program reads: the weights as safetensors, the configuration and the
-# tokenizer. The program itself never downloads anything.
+# or HF_HOME say otherwise; HF_HUB_* variables in the environment pass
+# through), where the calculator finds it and the Whisper end-to-end test
+# runs it. Only the files the program reads: the weights as safetensors, the
+# configuration and the tokenizer. The program itself never downloads anything.
 [ "${ORVIM_NO_MODEL_DOWNLOAD:-}" = 1 ] && exit 0
 default_model=$(sed -n 's/^inline constexpr const char\* kDefaultWhisperModel = "\(.*\)";$/\1/p' \
   "$(dirname "$0")/../voice/EngineChoice.h")
-models=${ORVIM_WHISPER_MODELS:-$default_model}
+export PATH="$HOME/.local/bin:$PATH"
 if ! command -v hf >/dev/null; then
   echo "Installing the model hub's client (huggingface_hub) from PyPI"
-  python3 -m pip install --user --quiet "huggingface_hub>=0.34" ||
-    python3 -m pip install --user --quiet --break-system-packages "huggingface_hub>=0.34"
-  export PATH="$HOME/.local/bin:$PATH"
+  python3 -m pip install --user --quiet huggingface_hub ||
+    python3 -m pip install --user --quiet --break-system-packages huggingface_hub
 fi
-for model in $models; do
-  hf download "$model" config.json generation_config.json preprocessor_config.json model.safetensors \
+for model in $default_model ${ORVIM_WHISPER_MODELS:-}; do
+  if ! hf download "$model" config.json generation_config.json preprocessor_config.json model.safetensors \
     tokenizer.json tokenizer_config.json vocab.json merges.txt added_tokens.json special_tokens_map.json \
-    normalizer.json >/dev/null
+    normalizer.json --quiet >/dev/null; then
+    echo "$0: $model could not be fetched; voice runs on PocketSphinx and the Whisper end-to-end test fails" >&2
+  fi
 done

@@ -108,8 +108,8 @@ PhraseAction interpretPhrase(const std::string& phraseText) {
   return action;
 }
 
-void RC_Recognition(const std::string& phraseText, PhraseTarget& target) {
-  target.setStatusText("Result: " + phraseText);
+void RC_Recognition(const std::string& phraseText, PhraseTarget& target, const std::string& utteranceText) {
+  target.setStatusText("Result: " + (utteranceText.empty() ? phraseText : utteranceText));
   // The same reading the recogniser's judges use; the words' commands run in
   // the order spoken, one after another.
   const PhraseAction action = interpretPhrase(phraseText);

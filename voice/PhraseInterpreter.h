@@ -29,7 +29,10 @@ PhraseAction interpretPhrase(const std::string& phraseText);
 // The Recognition handler: the status line becomes "Result: " followed by the
 // text, then the action interpretPhrase gives runs on target: its keypad
 // commands one after another in the order spoken, or its window action.
-void RC_Recognition(const std::string& phraseText, PhraseTarget& target);
+// utteranceText, when given, is shown in place of the phrase text: the
+// phrases of the utterance so far, this one last ("two to the power of one
+// zero equals" while "one zero equals" runs).
+void RC_Recognition(const std::string& phraseText, PhraseTarget& target, const std::string& utteranceText = {});
 
 // The FalseRecognition handler: sound that matched no phrase has no visible
 // effect.

@@ -133,7 +133,9 @@ void VoiceInput::startUp(const std::string& programDir) {
   auto context = std::make_unique<RecoContext>(engineLoader(m_loaderState, std::move(fallbacks), m_settings),
                                                m_settings.microphone());
   connect(context.get(), &RecoContext::Recognition, this,
-          [this](const RecoResult& result) { emit recognized(result.PhraseInfo().GetText(0, -1, true)); });
+          [this](const RecoResult& result) {
+            emit recognized(result.PhraseInfo().GetText(0, -1, true), result.continuesUtterance());
+          });
   connect(context.get(), &RecoContext::FalseRecognition, this, [this] { emit falseRecognition(); });
   connect(context.get(), &RecoContext::engineFailed, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });

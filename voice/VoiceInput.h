@@ -106,8 +106,9 @@ public:
   };
 
 signals:
-  // The phrase text of a Recognition event (display texts applied).
-  void recognized(const std::string& phraseText);
+  // The phrase text of a Recognition event (display texts applied);
+  // continuesUtterance when it follows another phrase said in the same breath.
+  void recognized(const std::string& phraseText, bool continuesUtterance = false);
   void falseRecognition();
   // A start-up failure found after startUp returned, for the start-up
   // report.

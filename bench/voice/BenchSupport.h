@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -160,6 +161,7 @@ struct PipelineOptions {
   RejectionRule rule = RejectionRule::fitted();
   EndpointerSettings endpointer;
   std::string evidencePath;
+  bool tuning = false;  // --tuning: a corpus of tuning voices may be measured
 
   // Takes option a (its value from next()) if it is one of these; false
   // for any other.
@@ -182,6 +184,8 @@ struct PipelineOptions {
       setEndpointer(endpointer, next());
     } else if (a == "--evidence") {
       evidencePath = next();
+    } else if (a == "--tuning") {
+      tuning = true;
     } else {
       return false;
     }
@@ -205,6 +209,28 @@ struct PipelineOptions {
     return bytes;
   }
 };
+
+// A corpus of the voices engines and rejection rules are tuned on says so in
+// a comment line "# split=tuning" of its list (tools/make-real-corpus writes
+// it). Its figures say how well the tuning fits those voices, not how the
+// program hears people, so it is measured only when asked for (--tuning,
+// for tuning), and its figures are then marked as such. Throws for a
+// tuning corpus without it.
+inline bool checkCorpusUse(const std::string& listPath, bool tuningAllowed) {
+  std::ifstream in(listPath);
+  std::string line;
+  bool tuningSet = false;
+  while (std::getline(in, line)) {
+    if (line.rfind('#', 0) != 0) continue;
+    std::stringstream words(line.substr(1));
+    for (std::string word; words >> word;) tuningSet = tuningSet || word == "split=tuning";
+  }
+  if (tuningSet && !tuningAllowed) {
+    throw std::runtime_error(listPath + " is a tuning set: its voices are the ones engines are tuned on, so its "
+                             "figures are no measure for reporting (--tuning measures it for tuning)");
+  }
+  return tuningSet;
+}
 
 // Judging a continuous session: commands spoken at known times, phrases
 // recognised at the times the endpointer cut them.

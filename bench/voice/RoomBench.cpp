@@ -45,6 +45,8 @@
 //   --split-offset X    the rule's threshold offset for pieces of long speech
 //   --accept-all        no rejection
 //   --verbose           every recognition and command of each session
+//   --tuning            measure sessions that declare themselves a tuning
+//                       set ("# split=tuning"); refused without it
 
 #include <sys/resource.h>
 #include <time.h>
@@ -473,6 +475,9 @@ void printSession(const Session& s, const SessionResult& r, bool verbose, bool r
 int main(int argc, char** argv) {
   try {
     const Options options = parseOptions(argc, argv);
+    if (bench::checkCorpusUse(options.manifest, options.tuning)) {
+      std::printf("TUNING SET: these voices are tuned on; the figures below are not for reporting\n");
+    }
     const std::vector<Session> sessions = readManifest(options.manifest);
     // A missing file is reported before minutes of decoding, not after.
     for (const auto& s : sessions) {

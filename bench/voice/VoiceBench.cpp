@@ -32,6 +32,8 @@
 //   --denoise           noise suppression before decoding (for a model adapted
 //                       with tools/adapt-speech-model --denoiser)
 //   --evidence FILE     writes the evidence of every decoded utterance
+//   --tuning            measure a corpus that declares itself a tuning set
+//                       ("# split=tuning"); refused without it
 
 #include <algorithm>
 #include <atomic>
@@ -266,6 +268,9 @@ struct Tally {
 int main(int argc, char** argv) {
   try {
     const Options options = parseOptions(argc, argv);
+    if (bench::checkCorpusUse(options.manifest, options.tuning)) {
+      std::printf("TUNING SET: these voices are tuned on; the figures below are not for reporting\n");
+    }
     const std::vector<Clip> clips = readManifest(options.manifest);
     std::fprintf(stderr, "voice-bench: %s\n", options.engineDescription().c_str());
     auto grammar = std::make_shared<const CommandGrammar>(

@@ -2,12 +2,27 @@
 
 #include <fsg_model.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace orvim {
 
 namespace {
 
+// The decoder's score of a transition: the probability's logarithm in the
+// decoder's base, times the language weight. Nested weights multiply, and
+// their product can fall below the smallest normal double (1e-300 * 1e-300
+// is 0), whose logarithm the decoder gives as its "zero", some -5e8, which
+// the language weight takes past 32 bits. Such products count as the
+// smallest normal double: a score of some -4.6e7 with the decoder's usual
+// weight, worse than any single weight and far inside 32 bits.
 int32 logProbability(double probability, logmath_t* lmath, float lw) {
-  return probability >= 1.0 ? 0 : static_cast<int32>(static_cast<float>(logmath_log(lmath, probability)) * lw);
+  if (probability >= 1.0) return 0;
+  const double p = std::max(probability, std::numeric_limits<double>::min());
+  const double score = static_cast<double>(logmath_log(lmath, p)) * static_cast<double>(lw);
+  // A language weight far above the decoder's own could still pass the
+  // bound: the score stays at the most negative one the decoder adds up.
+  return static_cast<int32>(std::max(score, static_cast<double>(std::numeric_limits<int32>::min() / 4)));
 }
 
 }  // namespace

@@ -14,9 +14,10 @@ struct logmath_s;
 namespace orvim {
 
 // A word graph for a search: the grammar's expanded graph, or a word loop.
-// Every transition of the grammar has probability 1: no phrase of the
-// grammar is favoured over another, only the word insertion penalty weighs
-// length. Its empty transitions are already closed (the grammar's come
+// The grammar's word transitions have probability 1; its empty transitions
+// carry the product of the WEIGHTs they lead into (1 without any), so only
+// those weights and the word insertion penalty favour one phrase over
+// another. Its empty transitions are already closed (the grammar's come
 // closed, a loop's one leads back to a state without any), so the decoder's
 // own closure is not run: it took 24 s over a chain of 800 optional words.
 class WordGraph {

@@ -129,6 +129,11 @@ public:
                        ", config.json asks for " + shapeText(shape));
     }
     m_file.read(*t, out);
+    // A NaN or infinity in any weight would spread to every logit and read as
+    // a result.
+    if (!Eigen::Map<const Eigen::ArrayXf>(out, static_cast<Index>(t->elements())).isFinite().all()) {
+      throw ModelError("model.safetensors: tensor " + name + " holds numbers that are not finite");
+    }
     m_bytes += static_cast<std::size_t>(t->elements()) * sizeof(float);
   }
   RowMatrix matrix(const std::string& name, Index rows, Index cols) {
@@ -230,12 +235,18 @@ MatrixXf convolve(const RowMatrix& weight, const VectorXf& bias, const MatrixXf&
   return out;
 }
 
-WhisperModel::WhisperModel(const std::string& folder) : m_tokenizer(BpeTokenizer::fromFolder(folder)) {
-  parseModelConfig(readModelFile(folder, "config.json", 4u << 20), m_config);
+Config readConfigFiles(const std::string& folder) {
+  Config config;
+  parseModelConfig(readModelFile(folder, "config.json", 4u << 20), config);
   if (::access((folder + "/generation_config.json").c_str(), F_OK) == 0) {
-    parseGenerationConfig(readModelFile(folder, "generation_config.json", 4u << 20), m_config);
+    parseGenerationConfig(readModelFile(folder, "generation_config.json", 4u << 20), config);
   }
-  parsePreprocessorConfig(readModelFile(folder, "preprocessor_config.json", 16u << 20), m_config);
+  parsePreprocessorConfig(readModelFile(folder, "preprocessor_config.json", 16u << 20), config);
+  return config;
+}
+
+WhisperModel::WhisperModel(const std::string& folder)
+    : m_config(readConfigFiles(folder)), m_tokenizer(BpeTokenizer::fromFolder(folder)) {
 
   Config& c = m_config;
   // The tokenizer files may name a few tokens past the model's vocabulary
@@ -321,14 +332,6 @@ WhisperModel::WhisperModel(const std::string& folder) : m_tokenizer(BpeTokenizer
                                r.linear(p + ".fc2", d, c.decoderFfnDim)});
   }
   m_decoderNorm = r.norm("model.decoder.layer_norm", d);
-  // A finite model: a NaN in any weight would spread to every logit and read
-  // as a result.
-  const auto finite = [](const auto& m) { return m.allFinite(); };
-  bool ok = finite(m_conv1) && finite(m_conv2) && finite(m_encoderPositions) && finite(m_tokenEmbedding) &&
-            finite(m_decoderPositions);
-  for (const EncoderLayer& l : m_encoderLayers) ok = ok && finite(l.fc1.weight) && finite(l.fc2.weight);
-  for (const DecoderLayer& l : m_decoderLayers) ok = ok && finite(l.fc1.weight) && finite(l.fc2.weight);
-  if (!ok) throw ModelError("model.safetensors: weights that are not finite numbers");
 }
 
 Eigen::MatrixXf WhisperModel::logMel(std::span<const float> samples, int frames) const {

@@ -80,6 +80,9 @@ public:
 // cross-attention keys and values already projected.
 struct AudioFeatures;
 
+// The model's methods are const and keep no state: several threads may
+// encode and decode at once. A Decoder belongs to one thread at a time; it
+// keeps the model alive.
 class Model {
 public:
   virtual ~Model() = default;
@@ -94,7 +97,8 @@ public:
 
   // The log-mel spectrogram as the model's feature extractor computes it,
   // of the samples padded with zeros (or cut) to `frames` frames (even, at
-  // most 2 * maxSourcePositions): numMelBins rows, `frames` columns.
+  // most 2 * maxSourcePositions; ModelError otherwise): numMelBins rows,
+  // `frames` columns.
   virtual Eigen::MatrixXf logMel(std::span<const float> samples, int frames) const = 0;
   // The encoder over a spectrogram of logMel's shape.
   virtual std::shared_ptr<const AudioFeatures> encode(const Eigen::MatrixXf& mel) const = 0;
@@ -106,7 +110,10 @@ public:
     virtual ~Decoder() = default;
     virtual std::unique_ptr<Decoder> clone() const = 0;
     // Feeds tokens after those fed before; returns the logits (before
-    // softmax) of the token that follows the last one fed.
+    // softmax, vocabSize of them) of the token that follows the last one
+    // fed. ModelError for no tokens, a token outside the vocabulary or one
+    // past maxTargetPositions; the hypothesis is then unchanged. Each call
+    // projects onto the whole vocabulary.
     virtual Eigen::VectorXf feed(std::span<const int> tokens) = 0;
     virtual int length() const = 0;
   };

@@ -352,6 +352,28 @@ TEST(StatusLine, AFailedCalculationSaysWhyUntilTheNextKeyOrPhrase) {
   EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: five plus three equals"));
 }
 
+// "two to the power of ten equals" in one breath arrives as three phrases; the
+// status line shows them all, in order, and a long utterance is cut to fit.
+TEST(StatusLine, ShowsTheWholeUtteranceCutToFit) {
+  Harness h;
+  fMain& w = h.start();
+  emit w.voiceInput().recognized("two", false);
+  emit w.voiceInput().recognized("to the power of", true);
+  emit w.voiceInput().recognized("one zero equals", true);
+  EXPECT_EQ(text(w.tResult), "1024");
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: two to the power of one zero equals"));
+  // A new utterance starts the line again.
+  emit w.voiceInput().recognized("five plus three equals", false);
+  EXPECT_EQ(w.labelStatus->text(), QStringLiteral("Result: five plus three equals"));
+  emit w.voiceInput().recognized("one two three four five six seven eight nine", false);
+  emit w.voiceInput().recognized("to the power of", true);
+  emit w.voiceInput().recognized("zero point zero one two three four five six seven equals", true);
+  const QString shown = w.labelStatus->text();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Result: one two three"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(w.labelStatus->geometry().right(), w.width());
+}
+
 TEST(Keypad, ClicksRunTheCalculator) {
   Harness h;
   fMain& w = h.start();

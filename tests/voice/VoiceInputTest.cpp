@@ -460,11 +460,17 @@ TEST_F(VoiceInputTest, OneBreathDeliversEachPhraseInOrder) {
   const std::string clip = speechtest::synthesise(dirPath(), "flite", "rms", "two to the power of three equals");
   VoiceInput voice(messages, wavMicrophone(clip));
   std::vector<std::string> phrases;
-  QObject::connect(&voice, &VoiceInput::recognized, [&](const std::string& text) { phrases.push_back(text); });
+  std::vector<bool> continues;
+  QObject::connect(&voice, &VoiceInput::recognized, [&](const std::string& text, bool continuesUtterance) {
+    phrases.push_back(text);
+    continues.push_back(continuesUtterance);
+  });
   QSignalSpy spy(&voice, &VoiceInput::recognized);
   voice.startUp(dirPath());
   for (int waited = 0; spy.count() < 3 && waited < 15; ++waited) spy.wait(1000);
   EXPECT_EQ(phrases, (std::vector<std::string>{"two", "to the power of", "three equals"}));
+  // The later phrases say they belong to the first one's utterance.
+  EXPECT_EQ(continues, (std::vector<bool>{false, true, true}));
   EXPECT_TRUE(okBoxTexts(messages).empty());
 }
 

@@ -42,6 +42,11 @@ set_clipboard() {  # text
   sleep 0.2
 }
 
+set_selection() {  # text: the primary selection, which a middle click pastes
+  printf '%s' "$1" | xclip -selection primary
+  sleep 0.2
+}
+
 # The left tray out, 100 typed into its first box and Enter, then "S": sets
 # TRAY and BOX, the tray and the "You sure?" box.
 open_save_box_from_tray() {
@@ -100,7 +105,8 @@ xdotool type --delay 30 "5"
 expect_result "5" "the box answered and 5 typed"
 
 # 2. Paste through the X clipboard: Ctrl+V, Shift+Insert, a middle click on
-#    the result display; a text that is not one number changes nothing.
+#    the result display (the primary selection); a text that is not one
+#    number changes nothing.
 xdotool mousemove $((WIN_X + 180)) $((WIN_Y + 250))
 xdotool key --delay 30 Delete
 set_clipboard "1 234,5"
@@ -111,14 +117,15 @@ xdotool key --delay 30 Delete
 set_clipboard "-7"
 xdotool key --delay 30 shift+Insert
 expect_result "-7" "Delete, then Shift+Insert of \"-7\""
-set_clipboard "12abc"
+set_selection "12abc"
 xdotool mousemove $((WIN_X + 180)) $((WIN_Y + 75)) click 2
 sleep 0.2
-expect_result "-7" "a middle click with \"12abc\" on the clipboard"
-set_clipboard "3"
+expect_result "-7" "a middle click with \"12abc\" selected"
+set_clipboard "9"
+set_selection "3"
 xdotool mousemove $((WIN_X + 180)) $((WIN_Y + 75)) click 2
 sleep 0.2
-expect_result "-73" "a middle click with \"3\" on the clipboard"
+expect_result "-73" "a middle click with \"3\" selected and 9 on the clipboard"
 
 # 3. Ctrl+C with nothing selected copies the result display.
 click_at $((3930 / 15 + 36)) $((3555 / 15 + 16))   # "+", which takes the focus
