@@ -8,6 +8,7 @@
 #include "platform/QtMessageBox.h"
 #include "speech/UserModelFolder.h"
 #include "speech/whisper/ModelCache.h"
+#include "speech/whisper/WhisperEngine.h"
 #include "voice/EngineChoice.h"
 
 #include <QApplication>
@@ -72,6 +73,10 @@ int main(int argc, char* argv[]) {
   voice.engine = orvim::chooseEngine(engineRequest, [](std::string_view repoId) {
     return orvim::whisper::findCachedModel(repoId);
   });
+  // Loaded on the recogniser's worker once the window has painted itself.
+  voice.makeWhisper = [name = voice.engine.whisperName](const std::string& folder) -> std::unique_ptr<orvim::SpeechEngine> {
+    return std::make_unique<orvim::whisper::WhisperEngine>(folder, name);
+  };
   voice.microphone = [wav = options.microphoneWav] { return orvim::makeMicrophone(wav); };
   // The model adapted to the user's voice by orvim-voice-training, when there
   // is one; read at start-up.
