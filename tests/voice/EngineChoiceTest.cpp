@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "core/OrvimError.h"
 #include "speech/whisper/ModelCache.h"
+#include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperModel.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/QuietVoice.h"
@@ -171,54 +173,88 @@ TEST_F(VoiceEngine, PocketSphinxAskedForRunsWithNothingToSay) {
   EXPECT_EQ(descriptions[0].rfind("PocketSphinx", 0), 0u) << descriptions[0];
 }
 
-// The model by name in a hub cache laid out as the hub's client lays it out,
-// its weights cut short: the lookup finds the snapshot, the model's own
-// loader refuses it in words, and PocketSphinx runs with that reason.
-TEST_F(VoiceEngine, ATruncatedModelInTheHubCacheLeavesPocketSphinxRunning) {
-  QTemporaryDir cache;
-  ASSERT_TRUE(cache.isValid());
+// The default model by name in a hub cache laid out as the hub's client
+// lays it out (refs/main naming a snapshot), made from the files of the real
+// one (tools/setup.sh fetches it) with one of them damaged: the lookup finds
+// the snapshot, the model's own loader refuses it in words naming the file,
+// and PocketSphinx runs with that reason. Undamaged, Whisper runs.
+TEST_F(VoiceEngine, ADamagedModelInTheHubCacheLeavesPocketSphinxRunningWithTheReason) {
   namespace fs = std::filesystem;
-  const fs::path repo = fs::path(cache.path().toStdString()) / "models--openai--whisper-tiny.en";
-  const fs::path snapshot = repo / "snapshots" / "0123abcd";
-  fs::create_directories(snapshot);
-  fs::create_directories(repo / "refs");
-  std::ofstream(repo / "refs" / "main") << "0123abcd";
-  const std::string real = whisper::findCachedModel("openai/whisper-tiny.en").value_or("");
-  // The real model's small files when the machine has them, so that only
-  // the weights are at fault; the weights' first bytes alone.
-  if (!real.empty()) {
-    for (const auto& entry : fs::directory_iterator(real)) {
-      if (entry.path().filename() == "model.safetensors") continue;
-      fs::copy_file(fs::canonical(entry.path()), snapshot / entry.path().filename());
-    }
-  }
-  std::ofstream(snapshot / "model.safetensors", std::ios::binary) << std::string("\x40\x00\x00\x00\x00\x00\x00\x00{\"", 9);
-
-  const char* before = std::getenv("HF_HUB_CACHE");
-  const std::string saved = before ? before : "";
-  ::setenv("HF_HUB_CACHE", cache.path().toUtf8().constData(), 1);
-  const EngineChoice choice = chooseEngine({"whisper", "", ""}, [](std::string_view repoId) {
-    return whisper::findCachedModel(repoId);
-  });
-  if (before) ::setenv("HF_HUB_CACHE", saved.c_str(), 1); else ::unsetenv("HF_HUB_CACHE");
-  ASSERT_EQ(choice.engine, EngineChoice::Engine::Whisper) << choice.fallbackReason;
-  EXPECT_EQ(fs::path(choice.whisperFolder), snapshot);
-
-  VoiceInputSettings settings = test::quietVoice();
-  settings.engine = choice;
-  // The model's loader is what refuses it; no engine is made past it.
-  settings.makeWhisper = [](const std::string& folder) -> std::unique_ptr<SpeechEngine> {
-    whisper::Model::load(folder);
-    ADD_FAILURE() << "a truncated model was loaded";
-    return nullptr;
+  const std::string real = whisper::findCachedModel(kDefaultWhisperModel).value_or("");
+  ASSERT_FALSE(real.empty()) << kDefaultWhisperModel << " is not in the hub cache: tools/setup.sh fetches it";
+  const auto truncate = [](const fs::path& file, std::size_t bytes) {
+    std::string head(bytes, '\0');
+    std::ifstream(fs::canonical(file), std::ios::binary).read(head.data(), static_cast<std::streamsize>(bytes));
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << head;
   };
-  const std::string notice = startAndWait(std::move(settings));
-  EXPECT_EQ(notice.rfind("Voice runs on PocketSphinx: the Whisper model openai/whisper-tiny.en cannot be used: ", 0), 0u)
-      << notice;
-  EXPECT_NE(notice.find("model.safetensors"), std::string::npos) << notice;
-  ASSERT_EQ(descriptions.size(), 1u);
-  EXPECT_EQ(descriptions[0].rfind("PocketSphinx", 0), 0u) << descriptions[0];
-  EXPECT_TRUE(failures.empty());
+  const auto write = [](const fs::path& file, const std::string& text) {
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  struct Damage {
+    const char* name;
+    std::function<void(const fs::path&)> apply;
+    const char* named;  // the file the reason must name; nullptr: Whisper runs
+  };
+  const Damage damages[] = {
+      {"none", [](const fs::path&) {}, nullptr},
+      {"weights cut short", [&](const fs::path& s) { truncate(s / "model.safetensors", 4096); }, "model.safetensors"},
+      {"weights missing", [](const fs::path& s) { fs::remove(s / "model.safetensors"); }, "model.safetensors"},
+      {"config.json of another shape", [&](const fs::path& s) { write(s / "config.json", "[1, 2, 3]"); }, "config.json"},
+      {"tokenizer not JSON",
+       [&](const fs::path& s) {
+         write(s / "tokenizer.json", "not json");
+         write(s / "vocab.json", "not json");
+       },
+       ".json"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    descriptions.clear();
+    notices.clear();
+    failures.clear();
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    const fs::path repo = fs::path(cache.path().toStdString()) / "models--openai--whisper-tiny.en";
+    const fs::path snapshot = repo / "snapshots" / "0123abcd";
+    fs::create_directories(snapshot);
+    fs::create_directories(repo / "refs");
+    std::ofstream(repo / "refs" / "main") << "0123abcd";
+    for (const auto& entry : fs::directory_iterator(real)) {
+      fs::create_symlink(fs::canonical(entry.path()), snapshot / entry.path().filename());
+    }
+    d.apply(snapshot);
+
+    const char* before = std::getenv("HF_HUB_CACHE");
+    const std::string saved = before ? before : "";
+    ::setenv("HF_HUB_CACHE", cache.path().toUtf8().constData(), 1);
+    const EngineChoice choice = chooseEngine({"whisper", "", ""}, [](std::string_view repoId) {
+      return whisper::findCachedModel(repoId);
+    });
+    if (before) ::setenv("HF_HUB_CACHE", saved.c_str(), 1); else ::unsetenv("HF_HUB_CACHE");
+    ASSERT_EQ(choice.engine, EngineChoice::Engine::Whisper) << choice.fallbackReason;
+    EXPECT_EQ(fs::path(choice.whisperFolder), snapshot);
+
+    VoiceInputSettings settings = test::quietVoice();
+    settings.engine = choice;
+    // As the program makes it.
+    settings.makeWhisper = [name = choice.whisperName](const std::string& folder) -> std::unique_ptr<SpeechEngine> {
+      return std::make_unique<whisper::WhisperEngine>(folder, name);
+    };
+    const std::string notice = startAndWait(std::move(settings));
+    ASSERT_EQ(descriptions.size(), 1u);
+    EXPECT_TRUE(failures.empty());
+    if (d.named == nullptr) {
+      EXPECT_EQ(descriptions[0].rfind("Whisper", 0), 0u) << descriptions[0];
+      EXPECT_EQ(notice, "");
+      continue;
+    }
+    EXPECT_EQ(descriptions[0].rfind("PocketSphinx", 0), 0u) << descriptions[0];
+    EXPECT_EQ(notice.rfind("Voice runs on PocketSphinx: the Whisper model openai/whisper-tiny.en cannot be used: ", 0), 0u)
+        << notice;
+    EXPECT_NE(notice.find(d.named), std::string::npos) << notice;
+  }
 }
 
 }  // namespace
