@@ -219,6 +219,12 @@ struct PipelineOptions {
     if (engine == "whisper") return "Whisper model " + whisperName() + " in " + whisperFolder();
     return "acoustic model " + model.acousticModelDir;
   }
+  // Lets go of the Whisper model the engines shared (each engine made holds
+  // it as long as it lives).
+  void forgetSharedModel() const {
+    std::lock_guard lock(m_whisper->mutex);
+    m_whisper->model.reset();
+  }
   // The model's folder for the engine asked for.
   std::string modelFolder() const { return engine == "whisper" ? whisperFolder() : model.acousticModelDir; }
   // The bytes of the model's files on disk (links followed, as the hub's

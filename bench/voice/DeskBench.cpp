@@ -278,6 +278,7 @@ int main(int argc, char** argv) {
 
     // Voice switched off: the engine goes, and its memory with it.
     engine.reset();
+    options.forgetSharedModel();
     malloc_trim(0);
     const double released = rssMiB();
     std::printf("released: after_decoding_rss_MiB=%.1f after_release_rss_MiB=%.1f given_back_MiB=%.1f "
