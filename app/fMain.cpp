@@ -365,6 +365,13 @@ void fMain::createControls() {
   connect(&m_voice, &VoiceInput::startUpFailed, this, &fMain::startupErrorReport);
   connect(&m_voice, &VoiceInput::switchCaptionChanged, this,
           [this](const std::string& caption) { labelSwitch->setCaption(QString::fromStdString(caption)); });
+  // Voice runs on another engine than the one asked for: the status line
+  // says which and why (cut to its width; whole in its tooltip).
+  connect(&m_voice, &VoiceInput::engineLoaded, this, [this](const std::string&, const std::string& notice) {
+    if (notice.empty()) return;
+    setStatusText(notice);
+    labelStatus->setToolTip(QString::fromStdString(notice));
+  });
   connect(labelSave, &Label::clicked, this, &fMain::saveColors);
 }
 

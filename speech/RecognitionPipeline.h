@@ -3,9 +3,10 @@
 // stream, optionally a noise suppressor cleans it (each utterance is then
 // decoded from the cleaned stream, while the endpointer still hears the raw
 // one: the suppressor's first second, as it learns the noise, would look
-// like speech), the engine decodes each utterance, the rejection rule keeps or
-// drops it, and the grammar turns kept words into phrase elements with their
-// display texts. cut() and decodeSegment() are the two halves, safe to run on
+// like speech), the engine hears each utterance and its rejection rule keeps
+// or drops it, the phrases whose action a key cannot undo must clear the
+// engine's higher bar, and the grammar turns kept words into phrase elements
+// with their display texts. Which engine runs is the caller's choice. cut() and decodeSegment() are the two halves, safe to run on
 // two threads (one each): StreamingRecognizer does so for the program; feed()
 // runs both in turn for measurements that want it synchronous.
 
@@ -18,8 +19,7 @@
 #include "speech/CommandGrammar.h"
 #include "speech/Endpointer.h"
 #include "speech/NoiseSuppressor.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/RejectionRule.h"
+#include "speech/SpeechEngine.h"
 
 namespace orvim {
 
@@ -29,8 +29,7 @@ struct UtteranceOutcome {
   // Recognition: the phrases said, in order (most often one; "two to the
   // power of three" is three), each delivered as a recognition of its own.
   std::vector<std::vector<PhraseElement>> phrases;
-  Decoding decoding;                    // what the engine heard, either way
-  double ruleScore = 0.0;
+  EngineHearing heard;                  // what the engine heard, either way
   std::size_t startSample = 0;
   std::size_t speechEndSample = 0;
   std::size_t decidedAtSample = 0;
@@ -42,8 +41,8 @@ std::vector<std::string> phraseTexts(const UtteranceOutcome& outcome);
 
 class RecognitionPipeline {
 public:
-  RecognitionPipeline(RecognitionEngine& engine, std::shared_ptr<const CommandGrammar> grammar,
-                      RejectionRule rule = RejectionRule::fitted(),
+  // The engine must hold the grammar already (setGrammar).
+  RecognitionPipeline(SpeechEngine& engine, std::shared_ptr<const CommandGrammar> grammar,
                       EndpointerSettings endpointer = {}, bool suppressNoise = false);
 
   void feed(const std::int16_t* samples, std::size_t count, std::vector<UtteranceOutcome>& outcomes);
@@ -74,9 +73,8 @@ public:
 private:
   void decodeAll(std::vector<UtteranceOutcome>& outcomes);
 
-  RecognitionEngine& m_engine;
+  SpeechEngine& m_engine;
   std::shared_ptr<const CommandGrammar> m_grammar;
-  RejectionRule m_rule;
   Endpointer m_endpointer;
   // Off in the program: measured with a model adapted on suppressed audio,
   // it raised accuracy but also wrong commands at the thresholds that kept

@@ -21,7 +21,7 @@
 #include "core/OrvimError.h"
 #include "speech/NoiseSuppressor.h"
 #include "speech/PronunciationDictionary.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFile.h"
 #include "training/AdaptationTools.h"
 #include "training/ModelFolderSwap.h"

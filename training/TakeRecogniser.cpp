@@ -8,6 +8,7 @@
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
 #include "speech/RecognitionPipeline.h"
+#include "speech/pocketsphinx/PocketSphinxEngine.h"
 #include "voice/PhraseInterpreter.h"
 
 namespace orvim {
@@ -20,7 +21,7 @@ struct TakeRecogniser::Impl {
     pipeline = std::make_unique<RecognitionPipeline>(engine, grammar);
   }
   std::shared_ptr<const CommandGrammar> grammar;
-  RecognitionEngine engine;
+  PocketSphinxEngine engine;
   std::unique_ptr<RecognitionPipeline> pipeline;
 };
 

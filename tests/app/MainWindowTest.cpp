@@ -13,6 +13,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/QuietVoice.h"
 #include "tests/support/OffscreenDpi.h"
+#include "speech/whisper/WhisperModel.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -228,6 +229,35 @@ TEST(StartUp, WithoutTheSpeechModelTheReportComesOnceAndEverythingButVoiceWorks)
   QTest::mouseClick(w.Command1[7], Qt::LeftButton);
   EXPECT_EQ(text(w.tResult), "7");
   EXPECT_EQ(w.retainedImage().pixel(0, 0), 0xFF969696u);  // the skin was painted
+}
+
+// The Whisper model asked for cannot be used: the reason reaches the status
+// line, PocketSphinx runs, and no box interrupts the start.
+TEST(MainWindowEngine, TheStatusLineSaysWhyPocketSphinxRuns) {
+  Harness h;
+  h.voice.engine.engine = EngineChoice::Engine::Whisper;
+  h.voice.engine.whisperFolder = "/models/broken";
+  h.voice.engine.whisperName = "openai/whisper-tiny.en";
+  // A model folder as Model::load finds it broken.
+  h.voice.makeWhisper = [](const std::string&) -> std::unique_ptr<SpeechEngine> {
+    throw whisper::ModelError("config.json: not JSON");
+  };
+  fMain& w = h.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.labelStatus->text() != QStringLiteral("Ready to roll."); }, 30000));
+  // As much as the line holds, and the whole reason in its tooltip.
+  const QString notice = QStringLiteral(
+      "Voice runs on PocketSphinx: the Whisper model openai/whisper-tiny.en cannot be used: config.json: not JSON");
+  EXPECT_TRUE(notice.startsWith(w.labelStatus->text().chopped(1))) << w.labelStatus->text().toStdString();
+  EXPECT_TRUE(w.labelStatus->text().startsWith(QStringLiteral("Voice runs on PocketSphinx: ")))
+      << w.labelStatus->text().toStdString();
+  EXPECT_EQ(w.labelStatus->toolTip(), notice);
+  EXPECT_TRUE(h.boxes.shown.empty());
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
+  // The window works on, and so does voice input's switch.
+  QTest::mouseClick(w.Command1[7], Qt::LeftButton);
+  EXPECT_EQ(text(w.tResult), "7");
+  QTest::mouseClick(w.labelSwitch, Qt::LeftButton);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
 }
 
 // A capture device that is never there.

@@ -21,8 +21,8 @@
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/WordGraph.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
+#include "speech/pocketsphinx/WordGraph.h"
 
 #include <fsg_model.h>
 

@@ -20,7 +20,7 @@
 #include "speech/RecoContext.h"
 #include "speech/RecoResult.h"
 #include "speech/RecognitionPipeline.h"
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "speech/WavFileSource.h"
 #include "tests/speech/ShippedRecogniser.h"
 
@@ -98,11 +98,11 @@ protected:
 
   static QTemporaryDir* dir;
   static std::shared_ptr<const CommandGrammar> grammar;
-  static RecognitionEngine* engine;
+  static PocketSphinxEngine* engine;
 };
 QTemporaryDir* RealAudio::dir = nullptr;
 std::shared_ptr<const CommandGrammar> RealAudio::grammar;
-RecognitionEngine* RealAudio::engine = nullptr;
+PocketSphinxEngine* RealAudio::engine = nullptr;
 
 using Texts = std::vector<std::string>;
 
@@ -164,7 +164,7 @@ TEST_F(RealAudio, AfterAResetAClipDecodesAsOnAFreshEngine) {
     return outcomes;
   };
   const auto clip = [](const char* file) { return WavFileSource::readAll(dir->filePath(file).toStdString()); };
-  RecognitionEngine freshEngine(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice"));
+  PocketSphinxEngine freshEngine(engine->model());
   freshEngine.setGrammar(*grammar);
   for (const char* file : {"five-plus-three-equals.wav", "goforward.wav"}) {
     SCOPED_TRACE(file);
@@ -179,9 +179,9 @@ TEST_F(RealAudio, AfterAResetAClipDecodesAsOnAFreshEngine) {
     ASSERT_FALSE(onFresh.empty());
     for (std::size_t i = 0; i < onFresh.size(); ++i) {
       EXPECT_EQ(afterReset[i].kind, onFresh[i].kind);
-      EXPECT_EQ(afterReset[i].decoding.words, onFresh[i].decoding.words);
-      EXPECT_EQ(afterReset[i].decoding.evidence.scorePerFrame, onFresh[i].decoding.evidence.scorePerFrame);
-      EXPECT_EQ(afterReset[i].ruleScore, onFresh[i].ruleScore);
+      EXPECT_EQ(afterReset[i].heard.words, onFresh[i].heard.words);
+      EXPECT_EQ(afterReset[i].heard.evidence, onFresh[i].heard.evidence);
+      EXPECT_EQ(afterReset[i].heard.score, onFresh[i].heard.score);
     }
   }
 }
@@ -325,16 +325,6 @@ TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
   EXPECT_NO_THROW(own.check());
   // The source tree ships none: the program runs on Debian's.
   EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir, debian.acousticModelDir);
-}
-
-TEST(RecoContextModel, MissingModelIsReportedWhenTheContextIsCreated) {
-  try {
-    RecoContext context({"/nonexistent/model", "/nonexistent/dict"}, std::make_unique<WavFileSource>("x.wav"));
-    FAIL() << "created";
-  } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelMissing));
-    EXPECT_NE(e.messageText().find("/nonexistent/model"), std::string::npos);
-  }
 }
 
 }  // namespace

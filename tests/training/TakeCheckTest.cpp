@@ -10,7 +10,7 @@
 #include <random>
 
 #include "core/OrvimError.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"

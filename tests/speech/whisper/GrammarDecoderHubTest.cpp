@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "speech/CommandGrammar.h"
-#include "speech/SpeechModelPaths.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 #include "speech/WavFileSource.h"
 #include "speech/whisper/GrammarDecoder.h"
 #include "speech/whisper/ModelCache.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "speech/CommandGrammar.h"
-#include "speech/SpeechModelPaths.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 #include "speech/whisper/AcceptanceRule.h"
 #include "speech/whisper/GrammarDecoder.h"
 #include "speech/whisper/TokenGrammar.h"

@@ -22,8 +22,8 @@
 
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
-#include "speech/RecognitionEvidence.h"
-#include "speech/SpeechModelPaths.h"
+#include "speech/pocketsphinx/RecognitionEvidence.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 
 struct ps_decoder_s;
 

@@ -1,4 +1,4 @@
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 #include <pocketsphinx.h>
 #include <fsg_model.h>
@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/OrvimError.h"
-#include "speech/RejectionRule.h"
-#include "speech/WordGraph.h"
+#include "speech/pocketsphinx/RejectionRule.h"
+#include "speech/pocketsphinx/WordGraph.h"
 
 namespace orvim {
 

@@ -1,4 +1,6 @@
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/RejectionRule.h"
+
+#include "speech/SpeechEngine.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,7 +33,7 @@ RejectionRule RejectionRule::fitted() {
   // tuning corpora scored above -0.3, well below the threshold, so they need
   // no offset of their own.
   rule.strictOffset = 0.0;
-  rule.strictPhrases = {"toggle", "save colors", "exit"};
+  rule.strictPhrases = windowActionPhrases();
   return rule;
 }
 
