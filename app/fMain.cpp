@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -621,6 +622,13 @@ void fMain::closeEvent(QCloseEvent* event) {
   exitProgram();
 }
 
+// However the window moved (its grip, the window manager's Alt+drag or
+// keyboard move), the open trays stay docked beside it.
+void fMain::moveEvent(QMoveEvent* event) {
+  Form::moveEvent(event);
+  m_trayDock.followMainWindow();
+}
+
 void fMain::loadSkinPalette() {
   m_palette.setDefaults();
   // A settings file that is not read leaves the defaults; loading goes on.
@@ -631,12 +639,7 @@ void fMain::loadSkinPalette() {
   }
 }
 
-void fMain::paintSkin() {
-  std::int16_t mid1 = 0, mid2 = 0, mid3 = 0;
-  skinBandEdges(widthTwips(), mid1, mid2, mid3);
-  m_gradient.MetalCylander(m_palette.stopColor(0), m_palette.stopColor(1), m_palette.stopColor(2),
-                           m_palette.stopColor(3), mid1, mid2, mid3, this);
-}
+void fMain::paintSkin() { orvim::paintSkin(m_gradient, m_palette, widthTwips(), this); }
 
 void fMain::changeSkin() {
   paintSkin();

@@ -155,6 +155,10 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   m_hasGrammar = true;
 }
 
+void RecognitionEngine::startStream() {
+  if (ps_start_stream(m_decoder) < 0) engineFailed("cannot start a stream");
+}
+
 void RecognitionEngine::prepareRivals(const std::vector<std::string>& phrases) {
   for (const auto& phrase : phrases) rivalSearch(phrase);
 }
@@ -185,7 +189,8 @@ DecodedPass RecognitionEngine::run(const char* search, const std::int16_t* sampl
   if (ps_set_search(decoder, search) < 0) engineFailed("a search cannot be selected");
   // No new stream: the front end's noise estimate (spectral subtraction)
   // carries over from what the decoder heard before, here the earlier
-  // passes over this utterance and the utterances before it. Restarting it
+  // passes over this utterance and the utterances before it since the last
+  // startStream() (the pipeline's reset). Restarting it
   // for every pass makes each pass's evidence depend on the utterance alone,
   // but the estimate then has only the utterance's lead-in to learn from:
   // measured, that cost 18 points of accuracy without rejection.

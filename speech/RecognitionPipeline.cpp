@@ -83,6 +83,10 @@ void RecognitionPipeline::decodeAll(std::vector<UtteranceOutcome>& outcomes) {
 }
 
 UtteranceOutcome RecognitionPipeline::decodeSegment(const Endpointer::Segment& segment) {
+  if (m_newStream.exchange(false)) {
+    m_engine.startStream();
+    m_previousAccepted = false;
+  }
   UtteranceOutcome outcome;
   outcome.startSample = segment.startSample;
   outcome.speechEndSample = segment.speechEndSample;

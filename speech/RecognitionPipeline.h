@@ -9,6 +9,7 @@
 // two threads (one each): StreamingRecognizer does so for the program; feed()
 // runs both in turn for measurements that want it synchronous.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -53,11 +54,17 @@ public:
   // The stream has ended: the utterance in progress is appended as it stands.
   void flushCut(std::vector<Endpointer::Segment>& segments);
 
+  // A new stream: nothing heard before shapes what comes next. The cutting
+  // half starts afresh at once; the decoding half (the engine's channel
+  // estimate, the leniency after an accepted utterance) before the next
+  // utterance it decodes, on its own thread.
   void reset() {
     m_endpointer.reset();
     m_suppressor.reset();
     m_cleaned.clear();
     m_cleanedStart = 0;
+    m_segments.clear();
+    m_newStream = true;
   }
   const CommandGrammar& grammar() const { return *m_grammar; }
 
@@ -82,6 +89,7 @@ private:
   // Decoding side: whether the last utterance decoded was accepted (a piece
   // of long speech that follows an accepted one is judged more leniently).
   bool m_previousAccepted = false;
+  std::atomic<bool> m_newStream{true};  // a new pipeline starts a stream of its own
   std::vector<Endpointer::Segment> m_segments;
 };
 

@@ -68,8 +68,6 @@ QString decimalQText(std::int64_t value) { return QString::fromStdString(decimal
 
 double boxValue(const QLineEdit* box) { return leadingNumberValue(box->text().toStdString()); }
 
-int clampToChannel(int value) { return std::clamp(value, 0, 255); }
-
 }  // namespace
 
 SkinTray::SkinTray(Side side, TwipsScale scale, SkinPalette& palette, clsGradient& gradient,
@@ -173,19 +171,14 @@ void SkinTray::Load() {
   paintSkin();
 }
 
-void SkinTray::paintSkin() {
-  std::int16_t mid1 = 0, mid2 = 0, mid3 = 0;
-  skinBandEdges(widthTwips(), mid1, mid2, mid3);
-  m_gradient.MetalCylander(m_palette.stopColor(0), m_palette.stopColor(1), m_palette.stopColor(2),
-                           m_palette.stopColor(3), mid1, mid2, mid3, this);
-}
+void SkinTray::paintSkin() { orvim::paintSkin(m_gradient, m_palette, widthTwips(), this); }
 
 void SkinTray::changeSkin() {
   paintSkin();
   refresh();
   const auto k = static_cast<std::size_t>(m_stop);
-  m_labelAdjust->setTextColor(QColor(clampToChannel(m_palette.SkinBlue[k]), clampToChannel(m_palette.SkinRed[k]),
-                                     clampToChannel(m_palette.SkinGreen[k])));
+  m_labelAdjust->setTextColor(QColor(SkinPalette::channel(m_palette.SkinBlue[k]), SkinPalette::channel(m_palette.SkinRed[k]),
+                                     SkinPalette::channel(m_palette.SkinGreen[k])));
   if (m_mainChangeSkin) m_mainChangeSkin();
 }
 

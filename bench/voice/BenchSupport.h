@@ -19,22 +19,8 @@
 
 namespace orvim::bench {
 
-// The actions of a run of phrases, consecutive key runs joined: two
-// recognitions "one two" and "plus three" run what "one two plus three" runs.
-inline std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phrases) {
-  std::vector<PhraseAction> actions;
-  for (const auto& text : phrases) {
-    PhraseAction a = interpretPhrase(text);
-    if (a.kind == PhraseAction::Kind::Keys && a.keys.empty()) continue;
-    if (a.kind == PhraseAction::Kind::Keys && !actions.empty() &&
-        actions.back().kind == PhraseAction::Kind::Keys) {
-      actions.back().keys.insert(actions.back().keys.end(), a.keys.begin(), a.keys.end());
-    } else {
-      actions.push_back(a);
-    }
-  }
-  return actions;
-}
+// The actions of a run of phrases, as the take check judges them too.
+using ::orvim::actionsOf;
 
 // The phrases of an expected text, separated by "|": one utterance said as
 // several phrases ("two|to the power of|three equals").

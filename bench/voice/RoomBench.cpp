@@ -30,8 +30,8 @@
 //                       at a time unless --jobs is given)
 //   --jobs N            sessions streamed in parallel (default 4)
 //   --grammar PATH      the grammar (default: the source tree's voice/g.xml)
-//   --model DIR         the acoustic model folder (default: the source tree's
-//                       voice/model as the program ships it, else Debian's)
+//   --model DIR         the acoustic model folder (default: the one the program
+//                       uses, Debian's en-us)
 //   --set NAME=VALUE    an endpointer setting (as voice-bench)
 //   --rule a,b,c,d,e,f,g,t  rejection weights and threshold (as voice-bench)
 //   --evidence FILE     writes the evidence of each recognition that is the

@@ -14,8 +14,8 @@
 //
 // Options:
 //   --grammar PATH      the grammar (default: the source tree's voice/g.xml)
-//   --model DIR         the acoustic model folder (default: the source tree's
-//                       voice/model as the program ships it, else Debian's)
+//   --model DIR         the acoustic model folder (default: the one the program
+//                       uses, Debian's en-us)
 //   --jobs N            clips decoded in parallel (default 4)
 //   --accept-all        no rejection (to collect evidence for fitting)
 //   --rule a,b,c,d,e,f,g,t  rejection weights: intercept, score per frame,

@@ -115,6 +115,22 @@ public:
     // past maxTargetPositions; the hypothesis is then unchanged. Each call
     // projects onto the whole vocabulary.
     virtual Eigen::VectorXf feed(std::span<const int> tokens) = 0;
+    // The same, but only the logits of the candidate tokens, in their order
+    // (a search that knows which tokens may follow spares the projection
+    // onto the whole vocabulary). Not normalised: for log-probabilities over
+    // the vocabulary, use feed. ModelError also for a candidate outside the
+    // vocabulary. (This default picks them from feed's.)
+    virtual Eigen::VectorXf feedFor(std::span<const int> tokens, std::span<const int> candidates) {
+      const Eigen::VectorXf all = feed(tokens);
+      Eigen::VectorXf picked(static_cast<Eigen::Index>(candidates.size()));
+      for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (candidates[i] < 0 || candidates[i] >= all.size()) {
+          throw ModelError("decoder: token " + std::to_string(candidates[i]) + " is not in the vocabulary");
+        }
+        picked(static_cast<Eigen::Index>(i)) = all(candidates[i]);
+      }
+      return picked;
+    }
     virtual int length() const = 0;
   };
   virtual std::unique_ptr<Decoder> decoder(std::shared_ptr<const AudioFeatures> audio) const = 0;

@@ -5,6 +5,7 @@
 #include "app/fMain.h"
 #include "platform/Desktop.h"
 #include "platform/DisplayBox.h"
+#include "platform/FontFit.h"
 #include "platform/Label.h"
 #include "platform/Shape.h"
 #include "platform/DragStrip.h"
@@ -571,6 +572,32 @@ TEST(DisplayFit, AResizedBoxFitsItsTextAgain) {
   w.tResult->resize(layoutSize);
   EXPECT_EQ(w.tResult->font().pointSizeF(), fitted);
   expectWholeTextShown(w.tResult);
+}
+
+// The fit at its edges: a text exactly as wide as the room keeps its size
+// (a pixel less and it shrinks), and a font already below the readable floor
+// is not enlarged to it, fitting or not.
+TEST(DisplayFit, AtItsEdgesTheFitKeepsTheSizeItHas) {
+  QWidget device;
+  QFont font = device.font();
+  font.setPointSizeF(24.0);
+  const QString text = QStringLiteral("-1.23456789012345E-308");
+  const int exact = QFontMetrics(font, &device).horizontalAdvance(text);
+  FittedFont fitted = fitFontToWidth(font, text, exact, &device);
+  EXPECT_TRUE(fitted.fits);
+  EXPECT_EQ(fitted.font.pointSizeF(), 24.0);
+  fitted = fitFontToWidth(font, text, exact - 1, &device);
+  EXPECT_TRUE(fitted.fits);
+  EXPECT_LT(fitted.font.pointSizeF(), 24.0);
+
+  QFont small = font;
+  small.setPointSizeF(5.0);
+  fitted = fitFontToWidth(small, text, 1, &device);
+  EXPECT_FALSE(fitted.fits);
+  EXPECT_EQ(fitted.font.pointSizeF(), 5.0);
+  fitted = fitFontToWidth(small, text, QFontMetrics(small, &device).horizontalAdvance(text), &device);
+  EXPECT_TRUE(fitted.fits);
+  EXPECT_EQ(fitted.font.pointSizeF(), 5.0);
 }
 
 TEST(SaveColors, YesWritesAllTwelveEntriesAndSaysSo) {

@@ -505,6 +505,22 @@ TEST(GrammarWeights, TheWayToAWordCarriesTheProductOfItsWeights) {
   EXPECT_DOUBLE_EQ(toEnd, 0.5);
 }
 
+// Where a weighed chain and an unweighed one of empty transitions lead to
+// the same state, the closed transition carries the better, whichever is
+// found first: saying nothing here skips the unweighed optional "two".
+TEST(GrammarWeights, TheBetterOfTwoEmptyChainsIsKept) {
+  for (const char* body : {"<L><P WEIGHT=\"0.5\"><O>one</O></P><O>two</O></L>",
+                           "<L><O>two</O><P WEIGHT=\"0.5\"><O>one</O></P></L>"}) {
+    SCOPED_TRACE(body);
+    const auto grammar = CommandGrammar::parse(oneRule(body), "test.xml", kDictionary);
+    double toEnd = -1.0;
+    for (const auto& e : grammar.graph().nulls) {
+      if (e.from == 0 && e.to == 1) toEnd = e.probability;
+    }
+    EXPECT_DOUBLE_EQ(toEnd, 1.0);
+  }
+}
+
 // Weights nested inside each other multiply; a product too small for a
 // double (1e-300 * 1e-300 is 0) still gives the decoder a score that fits
 // its 32 bits and weighs the way down at least as much as either weight.

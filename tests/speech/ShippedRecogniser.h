@@ -1,6 +1,6 @@
 #pragma once
-// The recogniser as the program ships it (the adapted model of voice/model,
-// voice/g.xml, the fitted rule), loaded once per test program, and what a
+// The recogniser as the program ships it (Debian's en-us model, voice/g.xml,
+// the fitted rule), loaded once per test program, and what a
 // clip gives when fed through the program's pipeline as the microphone
 // feeds it.
 

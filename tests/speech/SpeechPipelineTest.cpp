@@ -150,6 +150,42 @@ std::vector<double> frameEnergy(const std::vector<std::int16_t>& audio) {
   return db;
 }
 
+// After a reset the pipeline judges a clip exactly as one on a fresh engine
+// does: nothing of what it heard before (a noise burst, a command) carries
+// over, so that a run of clips gives each the verdict it has alone, in any
+// order and on any engine of several.
+TEST_F(RealAudio, AfterAResetAClipDecodesAsOnAFreshEngine) {
+  const auto outcomesOf = [](RecognitionPipeline& pipeline, const std::vector<std::int16_t>& audio) {
+    std::vector<UtteranceOutcome> outcomes;
+    for (std::size_t pos = 0; pos < audio.size(); pos += 320) {
+      pipeline.feed(audio.data() + pos, std::min<std::size_t>(320, audio.size() - pos), outcomes);
+    }
+    pipeline.flush(outcomes);
+    return outcomes;
+  };
+  const auto clip = [](const char* file) { return WavFileSource::readAll(dir->filePath(file).toStdString()); };
+  RecognitionEngine freshEngine(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice"));
+  freshEngine.setGrammar(*grammar);
+  for (const char* file : {"five-plus-three-equals.wav", "goforward.wav"}) {
+    SCOPED_TRACE(file);
+    RecognitionPipeline used(*engine, grammar);
+    outcomesOf(used, noiseBurst());
+    outcomesOf(used, clip("exit.wav"));
+    used.reset();
+    const auto afterReset = outcomesOf(used, clip(file));
+    RecognitionPipeline first(freshEngine, grammar);
+    const auto onFresh = outcomesOf(first, clip(file));
+    ASSERT_EQ(afterReset.size(), onFresh.size());
+    ASSERT_FALSE(onFresh.empty());
+    for (std::size_t i = 0; i < onFresh.size(); ++i) {
+      EXPECT_EQ(afterReset[i].kind, onFresh[i].kind);
+      EXPECT_EQ(afterReset[i].decoding.words, onFresh[i].decoding.words);
+      EXPECT_EQ(afterReset[i].decoding.evidence.scorePerFrame, onFresh[i].decoding.evidence.scorePerFrame);
+      EXPECT_EQ(afterReset[i].ruleScore, onFresh[i].ruleScore);
+    }
+  }
+}
+
 // Each clip decoded whole by a fresh engine with every pass run, and by
 // another fresh engine (so the front end starts alike) with the program's
 // rule: the rule's verdict on the complete evidence decides, and what it
@@ -287,9 +323,8 @@ TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
   EXPECT_EQ(own.acousticModelDir, dir + "/model");
   EXPECT_EQ(own.dictionaryPath, debian.dictionaryPath);
   EXPECT_NO_THROW(own.check());
-  // The source tree ships one.
-  EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir,
-            ORVIM_SOURCE_DIR "/voice/model");
+  // The source tree ships none: the program runs on Debian's.
+  EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir, debian.acousticModelDir);
 }
 
 TEST(RecoContextModel, MissingModelIsReportedWhenTheContextIsCreated) {

@@ -236,7 +236,9 @@ TEST(TakeFile, OfAnExtensibleFormatIsReadOnlyWhenItsSubFormatIsPcm) {
   }
 }
 
-// The recogniser in use, loaded once for these tests.
+// The recogniser in use, loaded once for these tests. Its takes are said by
+// flite's rms, a voice Debian's model hears whole (it refuses espeak-ng's
+// commands more often than not).
 class HeardInstead : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -248,22 +250,24 @@ protected:
   }
   static TakeRecogniser* recogniser;
   QTemporaryDir dir;
-  std::string folder() const { return dir.path().toStdString(); }
+  std::vector<std::int16_t> said(const std::string& text) const {
+    return WavFileSource::readAll(speechtest::synthesise(dir.path().toStdString(), "flite", "rms", text));
+  }
 };
 TakeRecogniser* HeardInstead::recogniser = nullptr;
 
 TEST_F(HeardInstead, NothingWhenTheTakeRunsWhatThePhraseRuns) {
   // Read as written, and read digit by digit for a phrase of numbers: the
   // same keys.
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "exit"), "exit"), std::nullopt);
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "seven times eight equals"), "seven times eight equals"),
+  EXPECT_EQ(heardInstead(*recogniser, said("exit"), "exit"), std::nullopt);
+  EXPECT_EQ(heardInstead(*recogniser, said("seven times eight equals"), "seven times eight equals"),
             std::nullopt);
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "one two plus three"), "twelve plus three"), std::nullopt);
+  EXPECT_EQ(heardInstead(*recogniser, said("one two plus three"), "twelve plus three"), std::nullopt);
 }
 
 TEST_F(HeardInstead, WhatWasHeardWhenTheTakeIsOfAnotherPhrase) {
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "exit"), "toggle"), "exit");
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "seven times eight equals"), "seven plus eight equals"),
+  EXPECT_EQ(heardInstead(*recogniser, said("exit"), "toggle"), "exit");
+  EXPECT_EQ(heardInstead(*recogniser, said("seven times eight equals"), "seven plus eight equals"),
             "seven times eight equals");
 }
 
