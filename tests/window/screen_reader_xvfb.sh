@@ -4,12 +4,14 @@
 # an accessibility bus of the test's own in a real X server. Types 5 + 3 =
 # on the keyboard and reads the screen reader's SPEECH OUTPUT lines: the
 # result must be spoken, once. Then the tree as assistive technology sees it
-# (tests/window/atspi_tree.py over pyatspi).
-# Usage: screen_reader_xvfb.sh ORVIM_EXECUTABLE SCREENSHOT_DIR
+# (tests/window/atspi_tree.py over pyatspi). Last, "five plus three equals"
+# spoken into the microphone: the result, then what was heard.
+# Usage: screen_reader_xvfb.sh ORVIM_EXECUTABLE REPO_DIR SCREENSHOT_DIR
 set -euo pipefail
 
 ORVIM=$1
-SHOTS=$2
+REPO=$2
+SHOTS=$3
 mkdir -p "$SHOTS"
 source "$(dirname "$0")/xvfb_lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -93,8 +95,18 @@ wait_spoken() {  # mark pattern seconds
 # What Orca said after it echoed the "=" key.
 after_equals() { sed -n '/^equals$/,$p' | sed 1d; }
 mark() { wc -l <"$ORCA_LOG"; }
+# Orca still running; once, under a heavy load, it ended itself mid-test
+# (killed by its own hang guard), which must not pass for a silent program.
+require_orca() {
+  if ! kill -0 "$ORCA_PID" 2>/dev/null; then
+    echo "FAIL: Orca ended during the test; its log ends:" >&2
+    tail -n 5 "$ORCA_LOG" >&2
+    exit 1
+  fi
+}
 
 # 5 + 3 = typed: the key echo, then the result, said once.
+require_orca
 before=$(mark)
 xdotool type --delay 250 "5+3="
 wait_spoken "$before" "8" 10
@@ -110,6 +122,7 @@ echo "ok: the result is spoken once"
 
 # A failed calculation: whatever the result display shows is spoken first
 # (then what the status line says went wrong).
+require_orca
 before=$(mark)
 xdotool type --delay 250 "1/0="
 for _ in $(seq 1 100); do
@@ -129,6 +142,7 @@ fi
 echo "ok: the display after a failure is spoken"
 
 # Ctrl+T: the trays sliding out are announced.
+require_orca
 before=$(mark)
 xdotool key --delay 100 ctrl+t
 wait_spoken "$before" "Skin trays out" 20
@@ -143,6 +157,7 @@ import -window root "$SHOTS/screen-reader-trays.png"
 
 # From the result display, Shift+Tab goes into the last open tray, the top
 # one, to the box of its last row; Orca reads where the focus landed.
+require_orca
 before=$(mark)
 xdotool key --delay 200 shift+Tab
 wait_spoken "$before" ".*blue value.*" 10
@@ -164,5 +179,23 @@ else
   exit 1
 fi
 
+stop_orvim
+
+# By voice: nothing echoes a key, so the result and what was heard are all
+# the user hears, the result first.
+"$REPO/tools/make-test-audio" "$WORK/audio" >/dev/null
+require_orca
+before=$(mark)
+ORVIM_MIC_WAV=$WORK/audio/five-plus-three-equals.wav start_orvim "$ORVIM"
+xdotool mousemove $((WIN_X + 180)) $((WIN_Y + 75)) click 1
+wait_spoken "$before" "8\. Result: .*" 20
+said=$(spoken "$before")
+echo "Orca said while 'five plus three equals' was spoken:"
+sed 's/^/  /' <<<"$said"
+if ! grep -qx "8\. Result: five plus three equals" <<<"$said"; then
+  echo "FAIL: the spoken result was not announced as '8. Result: five plus three equals'" >&2
+  exit 1
+fi
+echo "ok: a result reached by voice is spoken, then what was heard"
 stop_orvim
 echo "screen reader test passed"
