@@ -17,7 +17,9 @@ namespace orvim::whisper {
 struct Transcription {
   std::vector<int> tokens;              // written tokens, the end of text left out
   std::string text;                     // their text
-  // Of each written token, then of the end of text when the model wrote it.
+  // Of each written token, then of the end of text: where the model wrote
+  // it, or where the token limit cut the text off (how likely the model was
+  // to end there).
   std::vector<float> logProbabilities;
   // The model wrote the end of text; false when the token limit cut it off.
   bool ended = false;

@@ -169,12 +169,13 @@ TEST(Transcription, StartsFromThePromptAndReadsNoSpeechWhereTheReferenceDoes) {
   ASSERT_FALSE(t.tokens.empty());
   EXPECT_EQ(t.tokens.front(), expectedFirst);
   EXPECT_LE(t.tokens.size(), 5u);
-  EXPECT_EQ(t.logProbabilities.size(), t.tokens.size() + (t.ended ? 1 : 0));
-  // A limit of one token: that token and no end of text.
+  EXPECT_EQ(t.logProbabilities.size(), t.tokens.size() + 1);
+  // A limit of one token: that token, then the end of text's probability
+  // where the limit cut it.
   const Transcription one = transcribe(*model, clipSamples(), 120, 1);
   EXPECT_EQ(one.tokens, std::vector<int>{expectedFirst});
   EXPECT_FALSE(one.ended);
-  EXPECT_EQ(one.logProbabilities.size(), 1u);
+  EXPECT_EQ(one.logProbabilities.size(), 2u);
   for (int id : t.tokens) {
     EXPECT_LT(id, c.endOfText) << "a special token or timestamp written";
     EXPECT_TRUE(std::find(c.suppressTokens.begin(), c.suppressTokens.end(), id) == c.suppressTokens.end()) << id;
