@@ -20,7 +20,7 @@ namespace orvim {
 // The hub's name of the Whisper model looked for in its cache.
 inline constexpr const char* kDefaultWhisperModel = "openai/whisper-tiny.en";
 // The engine run when neither option nor setting names one.
-inline constexpr const char* kDefaultEngine = "pocketsphinx";
+inline constexpr const char* kDefaultEngine = "whisper";
 // The settings section and keys.
 inline constexpr const char* kSpeechSection = "speech";
 inline constexpr const char* kEngineKey = "engine";
