@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <functional>
 #include <optional>
@@ -532,6 +534,45 @@ TEST(GrammarWeights, ProductsTooSmallForADoubleStillScoreWithinTheDecodersRange)
   EXPECT_GT(nested, std::numeric_limits<std::int32_t>::min() / 8);
   fsg_model_free(fsg);
   logmath_free(lmath);
+}
+
+// The limits are judged on the reader's count of the graph, made before it
+// is built: it must be the count of the graph that is built, for the
+// shipped grammar, every grammar the fuzzer keeps, and the shapes that
+// add states of their own (weights, unbounded and optional repeats, lists).
+TEST(GrammarSize, TheReadersCountIsTheBuiltGraphsSize) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> grammars;  // name, text
+  const auto readText = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  grammars.emplace_back("g.xml", readText(ORVIM_SOURCE_DIR "/voice/g.xml"));
+  for (const char* folder : {"seeds", "regressions"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(ORVIM_SOURCE_DIR "/tests/fuzz/grammar") / folder)) {
+      grammars.emplace_back(entry.path().filename().string(), readText(entry.path()));
+    }
+  }
+  for (const char* body :
+       {"<P WEIGHT=\"0.5\">one</P>", "<L><P WEIGHT=\"0.5\">one</P><P WEIGHT=\"0.25\"><O>two</O></P></L>",
+        "<P MIN=\"2\" MAX=\"INF\"><L><P>one</P><P WEIGHT=\"0.5\">two</P></L></P>",
+        "<O MIN=\"1\" MAX=\"4\"><P WEIGHT=\"0.1\">one</P>two</O>"}) {
+    grammars.emplace_back(body, oneRule(body));
+  }
+  int built = 0;
+  for (const auto& [name, xml] : grammars) {
+    SCOPED_TRACE(name);
+    std::optional<CommandGrammar> grammar;
+    try {
+      grammar = CommandGrammar::parse(xml, name, kDictionary);
+    } catch (const OrvimError&) {
+      continue;  // refused before it is built
+    }
+    ++built;
+    EXPECT_EQ(grammar->countedSize().first, grammar->graph().states);
+    EXPECT_EQ(grammar->countedSize().second, static_cast<long long>(grammar->graph().words.size()));
+  }
+  EXPECT_GE(built, 6);
 }
 
 // Whether the word graph leads from state 0 to state 1 through the words,
