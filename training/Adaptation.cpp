@@ -216,7 +216,12 @@ void Run::writeInputs(const std::vector<Take>& takes) {
     char id[32];
     std::snprintf(id, sizeof id, "t%05zu", i + 1);
     // Resolved, as checkTakes judged it: a link cannot lead elsewhere now.
-    const fs::path source = takeFile(m_request.takesDir.toStdString(), takes[i]);
+    fs::path source;
+    try {
+      source = takeFile(m_request.takesDir.toStdString(), takes[i]);
+    } catch (const OrvimError& error) {
+      fail(QString::fromStdString(error.messageText()));
+    }
     const fs::path audio = fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (std::string(id) + ".wav");
     std::vector<std::int16_t> samples;
     if (m_request.suppressNoise || !m_request.noisyCopies.empty()) {
