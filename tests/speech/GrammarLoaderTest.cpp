@@ -241,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"weight_above_one",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P WEIGHT=\"2\">one</P></RULE>\n</GRAMMAR>",
                   ErrorNumber::GrammarInvalid, {"line 2", "WEIGHT"}},
+        FaultCase{"weight_zero",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P WEIGHT=\"0\">one</P></RULE>\n</GRAMMAR>",
+                  ErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}},
         FaultCase{"weight_not_a_number",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P WEIGHT=\"half\">one</P></RULE>\n</GRAMMAR>",
                   ErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}},
@@ -439,6 +442,11 @@ INSTANTIATE_TEST_SUITE_P(
                              body + "</GRAMMAR>\n";
                     },
                     kInvalid + "3: the grammar expands to more than 20000 states"},
+        // The unbounded repeat's own copy counts: 999 copies of 20 words,
+        // the loop state and one copy more is 20001 states.
+        HostileCase{"unbounded_repeat_counts_its_copy",
+                    [] { return oneRule("<P MIN=\"999\" MAX=\"INF\"><P MIN=\"20\" MAX=\"20\">one</P></P>"); },
+                    kInvalid + "2: the rule \"a\" expands to more than 20000 states"},
         HostileCase{"repeat_count_of_two_billion", [] { return oneRule("<P MAX=\"2000000000\">one</P>"); },
                     kInvalid + "3: a repeat count above 1000"},
         HostileCase{"minimum_count_of_two_billion", [] { return oneRule("<P MIN=\"2000000000\" MAX=\"INF\">one</P>"); },
@@ -466,6 +474,49 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"chain_of_9000_rules", [] { return ruleChain(9000); },
                     kInvalid + "66: the rule \"r64\" nests elements and rule references deeper than 128 levels"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// 222 optional words in a row and n more top-level rules of one word each
+// (each adds one closed empty transition): 49951 + n of them.
+std::string emptyTransitions(int extraRules) {
+  std::string xml = "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>";
+  for (int i = 0; i < 222; ++i) xml += "<O>one</O>";
+  xml += "</P>\n</RULE>\n";
+  for (int i = 0; i < extraRules; ++i) {
+    xml += "<RULE NAME=\"r" + std::to_string(i) + "\" TOPLEVEL=\"ACTIVE\"><P>two</P></RULE>\n";
+  }
+  return xml + "</GRAMMAR>\n";
+}
+
+// The closed empty transitions' limit holds to the one: 50000 load, 50001
+// do not.
+TEST(HostileGrammarBounds, OneEmptyTransitionPastTheLimitIsRefused) {
+  EXPECT_EQ(CommandGrammar::parse(emptyTransitions(49), "test.xml", kDictionary).graph().nulls.size(),
+            static_cast<std::size_t>(CommandGrammar::kMaxEmptyTransitions));
+  EXPECT_EQ(parseInChild(emptyTransitions(50)), kInvalid + "2: the grammar expands to more than 50000 empty transitions");
+}
+
+// A weight of 1 is no weight at all; 0 is refused (above, with the faults).
+TEST(GrammarWeights, AWeightOfOneIsAccepted) {
+  const auto grammar = CommandGrammar::parse(oneRule("<P WEIGHT=\"1\">one</P>"), "test.xml", kDictionary);
+  for (const auto& e : grammar.graph().nulls) EXPECT_DOUBLE_EQ(e.probability, 1.0);
+  EXPECT_TRUE(grammar.elementsFor({"one"}).has_value());
+}
+
+// An unbounded repeat of something that may say nothing loops back through
+// empty transitions; none of the closed ones leads from a state to itself
+// (the decoder would follow such a loop without end).
+TEST(WordGraph, NoEmptyTransitionLeadsFromAStateToItself) {
+  for (const char* body : {"<P MAX=\"INF\"><O>one</O></P>", "<P MIN=\"0\" MAX=\"INF\"><O>one</O><O>two</O></P>",
+                           "<O MAX=\"INF\"><L><O>one</O><P>two</P></L></O>",
+                           // The loop state reached first through a weight,
+                           // then again from itself at probability 1.
+                           "<P WEIGHT=\"0.5\" MAX=\"INF\"><O>one</O></P>"}) {
+    SCOPED_TRACE(body);
+    const auto grammar = CommandGrammar::parse(oneRule(body), "test.xml", kDictionary);
+    for (const auto& e : grammar.graph().nulls) EXPECT_NE(e.from, e.to);
+    EXPECT_TRUE(grammar.elementsFor({"one", "one"}).has_value());
+  }
+}
 
 // The largest grammars within the bounds still load.
 TEST(HostileGrammarBounds, GrammarsAtTheBoundsAreAccepted) {
