@@ -20,6 +20,7 @@
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
 #include "training/Adaptation.h"
+#include "training/AdaptationTools.h"
 #include "training/TakeCheck.h"
 #include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
@@ -217,7 +218,45 @@ std::function<void(const fs::path&, QProcessEnvironment&)> secondTakeIs(
   };
 }
 
+// sphinxtrain's folder with its bw, and a map_adapt that runs the real one
+// and then spoils the adapted means it wrote (the floats of NaN, with the
+// checksum made to fit them, or one bit flipped under the old checksum).
+std::function<void(const fs::path&, QProcessEnvironment&)> mapAdaptSpoilsMeans(const char* how) {
+  return [how](const fs::path& takes, QProcessEnvironment& env) {
+    const fs::path tools = takes.parent_path() / "sphinxtrain";
+    fs::create_directories(tools);
+    fs::create_symlink(std::string(kSphinxtrainDir) + "/bw", tools / "bw");
+    const fs::path spoil = tools / "spoil.py";
+    std::ofstream(spoil) << "import struct, sys\n"
+                            "path, how = sys.argv[1], sys.argv[2]\n"
+                            "b = bytearray(open(path, 'rb').read())\n"
+                            "at = b.index(b'endhdr\\n') + 7 + 4\n"
+                            "n = (len(b) - at) // 4 - 1\n"
+                            "if how == 'flip':\n"
+                            "    b[len(b) // 2] ^= 1\n"
+                            "else:\n"
+                            "    streams = struct.unpack_from('<I', b, at + 4)[0]\n"
+                            "    first = at + 12 + 4 * streams + 4\n"
+                            "    for i in range(first, len(b) - 4, 4): struct.pack_into('<f', b, i, float('nan'))\n"
+                            "    s = 0\n"
+                            "    for i in range(at, len(b) - 4, 4):\n"
+                            "        s = (((s << 20) | (s >> 12)) + struct.unpack_from('<I', b, i)[0]) & 0xffffffff\n"
+                            "    struct.pack_into('<I', b, len(b) - 4, s)\n"
+                            "open(path, 'wb').write(bytes(b))\n";
+    const fs::path wrapper = tools / "map_adapt";
+    std::ofstream(wrapper) << "#!/bin/sh\n"
+                           << kSphinxtrainDir << "/map_adapt \"$@\" || exit $?\n"
+                           << "while [ $# -gt 0 ]; do [ \"$1\" = -mapmeanfn ] && means=$2; shift; done\n"
+                           << "exec python3 " << spoil.string() << " \"$means\" " << how << "\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    env.insert("ORVIM_SPHINXTRAIN_DIR", QString::fromStdString(tools.string()));
+  };
+}
+
 const Refusal kRefusals[] = {
+    {"AdaptedMeansOfNaN", mapAdaptSpoilsMeans("nan"), {"the adapted model is not usable", "means holds a number that is not finite"}},
+    {"AdaptedMeansFailingTheirChecksum", mapAdaptSpoilsMeans("flip"),
+     {"the adapted model is not usable", "means fails its checksum"}},
     {"SilentTake", secondTakeIs([](std::vector<std::int16_t>) { return noise(3.0, -75.0); }),
      {": refused: The take is silent"}},
     {"ClippedTake", secondTakeIs([](std::vector<std::int16_t> take) { return scaled(take, 14.0); }),
