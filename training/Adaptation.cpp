@@ -43,6 +43,31 @@ namespace fs = std::filesystem;
 constexpr const char* kCopiedFiles[] = {"mdef", "sendump", "mixture_weights", "transition_matrices",
                                         "feat.params", "noisedict"};
 
+// What a failed tool said last about its failure: the last line of its log
+// that the sphinx tools mark as an error ("ERROR: ...", "FATAL: ...",
+// "FATAL_ERROR: ..."), else the last line with anything on it; at most a
+// line's worth of it. Only the log's end is read: a tool may have logged
+// megabytes before it stopped.
+QString lastErrorLine(const QString& logPath) {
+  constexpr qint64 kTail = 64 * 1024;
+  constexpr qsizetype kLongestLine = 300;
+  QFile log(logPath);
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  if (log.size() > kTail) log.seek(log.size() - kTail);
+  const QStringList lines = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
+  QString last;
+  QString error;
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty()) continue;
+    last = line;
+    if (line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("FATAL"))) error = line;
+  }
+  QString said = error.isEmpty() ? last : error;
+  if (said.size() > kLongestLine) said = said.left(kLongestLine) + QStringLiteral("...");
+  return said;
+}
+
 class Run {
 public:
   Run(const AdaptationRequest& request, const std::function<void(int, const QString&)>& progress,
@@ -116,13 +141,8 @@ private:
       if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         for (auto& c : children) c->kill();
         for (auto& c : children) c->waitForFinished(5000);
-        QFile log(logs[i]);
-        QString tail;
-        if (log.open(QIODevice::ReadOnly)) {
-          const QByteArray all = log.readAll();
-          tail = QString::fromLocal8Bit(all.right(1500)).trimmed();
-        }
-        fail(what + QStringLiteral(" stopped with an error") + (tail.isEmpty() ? QString() : QStringLiteral(":\n") + tail));
+        const QString line = lastErrorLine(logs[i]);
+        fail(what + QStringLiteral(" stopped with an error") + (line.isEmpty() ? QString() : QStringLiteral(": ") + line));
       }
     }
   }

@@ -253,7 +253,24 @@ std::function<void(const fs::path&, QProcessEnvironment&)> mapAdaptSpoilsMeans(c
   };
 }
 
+// A map_adapt that logs a great deal, its error among it, then fails.
+void mapAdaptFailsAfterALongLog(const fs::path& takes, QProcessEnvironment& env) {
+  const fs::path tools = takes.parent_path() / "sphinxtrain";
+  fs::create_directories(tools);
+  fs::create_symlink(std::string(kSphinxtrainDir) + "/bw", tools / "bw");
+  const fs::path wrapper = tools / "map_adapt";
+  std::ofstream(wrapper) << "#!/bin/sh\n"
+                            "i=0; while [ $i -lt 200 ]; do echo \"INFO: step $i of the adaptation, all is well\"; i=$((i+1)); done\n"
+                            "echo 'ERROR: \"main.c\", line 42: Unable to open the accumulated counts'\n"
+                            "echo 'INFO: cleaning up'\n"
+                            "exit 1\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  env.insert("ORVIM_SPHINXTRAIN_DIR", QString::fromStdString(tools.string()));
+}
+
 const Refusal kRefusals[] = {
+    {"ToolFailingAfterALongLog", mapAdaptFailsAfterALongLog,
+     {"map_adapt stopped with an error: ERROR: \"main.c\", line 42: Unable to open the accumulated counts. The model in use is unchanged."}},
     {"AdaptedMeansOfNaN", mapAdaptSpoilsMeans("nan"), {"the adapted model is not usable", "means holds a number that is not finite"}},
     {"AdaptedMeansFailingTheirChecksum", mapAdaptSpoilsMeans("flip"),
      {"the adapted model is not usable", "means fails its checksum"}},
@@ -300,6 +317,8 @@ TEST_P(Refused, ExitsWithTheReasonAndLeavesTheModelInUse) {
   const ProgramRun run = adapt({kNoHearing}, env);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   for (const auto& text : r.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  // The reason, not the tools' logs: a few lines at most.
+  EXPECT_LT(run.err.size(), 1000u) << run.err;
   EXPECT_TRUE(oldModelInPlace());
   EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
 }
