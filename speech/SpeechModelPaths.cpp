@@ -237,19 +237,60 @@ bool beginsWithDescription(const std::string& head, std::size_t at) {
          head.find("END FILE FORMAT DESCRIPTION", at) != std::string::npos;
 }
 
-// The front end's options that the library takes without question but
-// cannot work with: no filters at all (-nfilt 0) makes every frame alike, and
-// the model hears one phrase in all sound.
+// Whether text is a subvector specification the library's parser takes
+// without ending the process: groups split by "/", each a list split by ","
+// of dimensions "N" or ranges "N-M" (N <= M), no dimension twice. The
+// library ends the process on anything else (a negative number, a stray
+// delimiter, a repeated dimension). Dimensions stay below kMostDimensions:
+// the parser lists a range one dimension at a time.
+bool isSubvectorSpec(const std::string& text) {
+  constexpr long kMostDimensions = 4096;
+  std::vector<bool> seen(kMostDimensions, false);
+  std::size_t at = 0;
+  const auto number = [&](long& value) {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 5) ++at;
+    if (at == start || (at < text.size() && text[at] >= '0' && text[at] <= '9')) return false;
+    value = std::stol(text.substr(start, at - start));
+    return value < kMostDimensions;
+  };
+  while (true) {
+    long first = 0;
+    if (!number(first)) return false;
+    long last = first;
+    if (at < text.size() && text[at] == '-') {
+      ++at;
+      if (!number(last) || last < first) return false;
+    }
+    for (long d = first; d <= last; ++d) {
+      if (seen[static_cast<std::size_t>(d)]) return false;
+      seen[static_cast<std::size_t>(d)] = true;
+    }
+    if (at == text.size()) return true;
+    if (text[at] != ',' && text[at] != '/') return false;
+    ++at;
+  }
+}
+
+// The front end's options that the library cannot work with: no filters at
+// all (-nfilt 0) it takes without question, and every frame is alike (the
+// model hears one phrase in all sound); a malformed -svspec ends the
+// process in its parser.
 std::optional<std::string> featureProblem(const std::string& text) {
   std::istringstream lines(text);
   std::string name;
   std::string value;
   while (lines >> name) {
     if (!(lines >> value)) break;
-    if (name != "-nfilt") continue;
-    char* end = nullptr;
-    const long filters = std::strtol(value.c_str(), &end, 10);
-    if (end == value.c_str() || *end != '\0' || filters < 1) return "gives -nfilt " + value + ", not a number of filters";
+    if (name == "-nfilt") {
+      char* end = nullptr;
+      const long filters = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || filters < 1) {
+        return "gives -nfilt " + value + ", not a number of filters";
+      }
+    } else if (name == "-svspec" && !isSubvectorSpec(value)) {
+      return "gives -svspec " + value + ", not a list of feature dimensions";
+    }
   }
   return std::nullopt;
 }

@@ -158,6 +158,13 @@ const Damage kDamages[] = {
        const std::size_t at = d.find("-nfilt ") + 7;
        return d.replace(at, d.find('\n', at) - at, "0");
      }, "-nfilt 0"},
+    // The library's parser of subvector lists ends the process on these.
+    {"NegativeSubvectorDimension", "feat.params", [](const std::string& b) { return b + "-svspec 0-12/13-25/26,-2\n"; },
+     "-svspec"},
+    {"RepeatedSubvectorDimension", "feat.params", [](const std::string& b) { return b + "-svspec 0-12/12-25\n"; },
+     "-svspec"},
+    {"SubvectorListEndingInADelimiter", "feat.params", [](const std::string& b) { return b + "-svspec 0-12/\n"; },
+     "-svspec"},
     // One bit of the data flipped, the checksum left as it was.
     {"MeansBitFlipped", "means",
      [](const std::string& b) {
