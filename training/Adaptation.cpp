@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -67,6 +68,9 @@ QString lastErrorLine(const QString& logPath) {
   if (said.size() > kLongestLine) said = said.left(kLongestLine) + QStringLiteral("...");
   return said;
 }
+
+// The work folders in the temporary folder are named by this.
+constexpr const char* kWorkFolderPrefix = "orvim-adapt-";
 
 class Run {
 public:
@@ -167,7 +171,10 @@ private:
   std::function<void(int, const QString&)> m_progress;
   const std::atomic<bool>* m_cancelled;
   AdaptationOutcome m_outcome;
-  QTemporaryDir m_workDir{QDir::tempPath() + QStringLiteral("/orvim-adapt-XXXXXX")};
+  QTemporaryDir m_workDir{QDir::tempPath() + QLatin1Char('/') + QLatin1String(kWorkFolderPrefix) +
+                         QStringLiteral("XXXXXX")};
+  std::optional<FolderLock> m_workLock;
+  std::optional<FolderLock> m_outLock;
   QDir m_work;
   int m_logs = 0;
   fs::path m_newDir;
@@ -311,6 +318,21 @@ std::vector<Take> Run::prepare(const fs::path& out) {
   if (!missing.isEmpty()) throw Failure{missing};
   if (!m_workDir.isValid()) fail(QStringLiteral("no work folder can be made in %1").arg(QDir::tempPath()));
   m_work = QDir(m_workDir.path());
+  // This run's work folder is held while it runs; those of killed runs
+  // (some 80 MB each) are removed.
+  m_workLock.emplace(m_workDir.path().toStdString());
+  removeStaleWorkFolders(QDir::tempPath().toStdString(), kWorkFolderPrefix);
+  // One adaptation at a time into a folder: another's new model folder
+  // would look like a leftover of this one's.
+  {
+    std::error_code ec;
+    fs::create_directories(out.parent_path(), ec);
+    m_outLock.emplace(out.parent_path());
+    if (!m_outLock->held()) {
+      fail(QStringLiteral("another adaptation into %1 is running; wait for it to end")
+               .arg(QString::fromStdString(out.parent_path().string())));
+    }
+  }
   if (const auto problem = acousticModelProblem(m_request.baseModelDir.toStdString())) {
     fail(QStringLiteral("the model to adapt is not usable: %1").arg(QString::fromStdString(problem->messageText())));
   }

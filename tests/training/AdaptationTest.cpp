@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +24,7 @@
 #include "tests/support/Synthesise.h"
 #include "training/Adaptation.h"
 #include "training/AdaptationTools.h"
+#include "training/ModelFolderSwap.h"
 #include "training/TakeCheck.h"
 #include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
@@ -410,6 +414,54 @@ TEST_F(Adapting, CancelledWhileAligningLeavesTheModelInUseAndNoFolder) {
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_TRUE(oldModelInPlace());
   EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+}
+
+// A second adaptation into the same folder while one runs is refused with
+// the reason; the first is left to finish and puts its model in place.
+TEST_F(Adapting, ASecondAdaptationIntoTheSameFolderIsRefusedAndTheFirstFinishes) {
+  Adaptation adaptation;
+  QSignalSpy finished(&adaptation, &Adaptation::finished);
+  std::optional<ProgramRun> second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", QString::fromStdString(work("takes").parent_path().string()));
+  QObject::connect(&adaptation, &Adaptation::progress, [&](int, const QString& step) {
+    if (!second && step.startsWith(QStringLiteral("Aligning"))) second = adapt({kNoHearing}, env);
+  });
+  adaptation.start(QString::fromStdString(work("takes").string()),
+                   QString::fromStdString(standardModel(kProgramDir).acousticModelDir),
+                   QString::fromStdString(model().string()));
+  ASSERT_TRUE(finished.wait(120000));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->exitCode, 1) << second->err;
+  EXPECT_NE(second->err.find("another adaptation into " + work("data").string() + " is running"), std::string::npos)
+      << second->err;
+  EXPECT_TRUE(finished[0][0].toBool()) << finished[0][1].toString().toStdString();
+  expectCompleteModelInPlace();
+  EXPECT_FALSE(oldModelInPlace());
+  EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+}
+
+// The work folders killed adaptations left in the temporary folder are
+// removed by the next run; one another run holds, or one made a moment ago,
+// is not.
+TEST_F(Adapting, WorkFoldersOfKilledRunsAreRemovedAndOthersKept) {
+  const fs::path tmp = work("tmp");
+  for (const char* name : {"orvim-adapt-killed", "orvim-adapt-running", "orvim-adapt-young"}) {
+    fs::create_directories(tmp / name / "audio");
+    std::ofstream(tmp / name / "audio" / "t00001.wav") << "RIFF";
+  }
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(tmp / "orvim-adapt-killed", old);
+  fs::last_write_time(tmp / "orvim-adapt-running", old);
+  const FolderLock running(tmp / "orvim-adapt-running");
+  ASSERT_TRUE(running.held());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", QString::fromStdString(tmp.string()));
+  EXPECT_EQ(adapt({kNoHearing}, env).exitCode, 0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"orvim-adapt-running", "orvim-adapt-young"}));
 }
 
 TEST_F(Adapting, InAWindowReportsProgressAndPutsTheModelInPlace) {
