@@ -272,10 +272,16 @@ bool isSubvectorSpec(const std::string& text) {
   }
 }
 
+// The feature types the library knows by name. Any other name it reads as
+// a list of stream lengths, and ends the process when that fails; a known
+// one that does not fit the model it refuses, and the model is passed over.
+constexpr std::string_view kFeatureTypes[] = {"s2_4x", "s3_1x39",   "1s_c_d_dd", "1s_c_d_ld_dd", "1s_c_dd",
+                                              "1s_c_d", "1s_c", "cep_dcep", "1s_c_wd_dd"};
+
 // The front end's options that the library cannot work with: no filters at
 // all (-nfilt 0) it takes without question, and every frame is alike (the
-// model hears one phrase in all sound); a malformed -svspec ends the
-// process in its parser.
+// model hears one phrase in all sound); a malformed -svspec or a -feat of
+// no known name ends the process in its parser.
 std::optional<std::string> featureProblem(const std::string& text) {
   std::istringstream lines(text);
   std::string name;
@@ -290,6 +296,9 @@ std::optional<std::string> featureProblem(const std::string& text) {
       }
     } else if (name == "-svspec" && !isSubvectorSpec(value)) {
       return "gives -svspec " + value + ", not a list of feature dimensions";
+    } else if (name == "-feat" && std::find(std::begin(kFeatureTypes), std::end(kFeatureTypes), value) ==
+                                      std::end(kFeatureTypes)) {
+      return "gives -feat " + value + ", a front end the recogniser does not know";
     }
   }
   return std::nullopt;

@@ -165,6 +165,13 @@ const Damage kDamages[] = {
      "-svspec"},
     {"SubvectorListEndingInADelimiter", "feat.params", [](const std::string& b) { return b + "-svspec 0-12/\n"; },
      "-svspec"},
+    {"UnknownFeatureType", "feat.params",
+     [](const std::string& b) {
+       std::string d = b;
+       const std::size_t at = d.find("-feat ") + 6;
+       return d.replace(at, d.find('\n', at) - at, "1s_batc");
+     },
+     "-feat 1s_batc"},
     // One bit of the data flipped, the checksum left as it was.
     {"MeansBitFlipped", "means",
      [](const std::string& b) {
