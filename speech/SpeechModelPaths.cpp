@@ -409,6 +409,14 @@ void SpeechModelPaths::checkAcousticModel() const {
     return fs::is_regular_file(fs::path(acousticModelDir) / file, ec);
   };
   for (const ModelFile& file : kModelFiles) {
+    // A FIFO would hold the library's loader for ever, a device feed it
+    // without end: anything there that is no regular file is damage.
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(acousticModelDir) / file.name, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      throw OrvimError(toInt(ErrorNumber::ModelDamaged), "The speech model is damaged: " + acousticModelDir + "/" +
+                                                              file.name + " is not a regular file");
+    }
     if (present(file.name)) {
       const std::optional<std::string> problem = modelFileProblem(fs::path(acousticModelDir) / file.name, file.kind);
       if (problem) {
