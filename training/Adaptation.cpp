@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,18 @@ QString lastErrorLine(const QString& logPath) {
   QString said = error.isEmpty() ? last : error;
   if (said.size() > kLongestLine) said = said.left(kLongestLine) + QStringLiteral("...");
   return said;
+}
+
+// How long a tool may stay silent (its log not growing), and how long one
+// step of the adaptation may last, before it is stopped; the environment
+// variables of the same names set other limits for tests.
+constexpr int kToolQuietSeconds = 120;
+constexpr int kToolStepSeconds = 1800;
+
+int secondsFromEnvironment(const char* name, int usual) {
+  bool ok = false;
+  const int seconds = qEnvironmentVariableIntValue(name, &ok);
+  return ok && seconds > 0 ? seconds : usual;
 }
 
 // The work folders in the temporary folder are named by this.
@@ -131,14 +144,43 @@ private:
       logs.push_back(log);
       children.push_back(std::move(child));
     }
+    // A tool that hangs (on a FIFO, on a full disk it retries writing to)
+    // would hold the run for ever: the step is stopped when its logs have
+    // not grown for a while, or when it lasts far longer than any real run
+    // (2,000 takes were aligned in under a minute).
+    const std::chrono::seconds quietLimit(secondsFromEnvironment("ORVIM_TOOL_QUIET_SECONDS", kToolQuietSeconds));
+    const std::chrono::seconds stepLimit(secondsFromEnvironment("ORVIM_TOOL_STEP_SECONDS", kToolStepSeconds));
+    const auto started = std::chrono::steady_clock::now();
+    auto lastGrowth = started;
+    qint64 logged = 0;
+    const auto stopAll = [&children] {
+      for (auto& c : children) c->kill();
+      for (auto& c : children) c->waitForFinished(5000);
+    };
     for (std::size_t i = 0; i < children.size(); ++i) {
       QProcess& child = *children[i];
       while (!child.waitForFinished(50)) {
         if (child.state() == QProcess::NotRunning) break;
         if (m_cancelled != nullptr && m_cancelled->load()) {
-          for (auto& c : children) c->kill();
-          for (auto& c : children) c->waitForFinished(5000);
+          stopAll();
           checkCancelled();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        qint64 size = 0;
+        for (const QString& log : logs) size += QFileInfo(log).size();
+        if (size != logged) {
+          logged = size;
+          lastGrowth = now;
+        }
+        if (now - lastGrowth > quietLimit) {
+          stopAll();
+          fail(QStringLiteral("%1 stopped answering (nothing from it for %2 s) and was stopped")
+                   .arg(what)
+                   .arg(quietLimit.count()));
+        }
+        if (now - started > stepLimit) {
+          stopAll();
+          fail(QStringLiteral("%1 ran for more than %2 s and was stopped").arg(what).arg(stepLimit.count()));
         }
       }
       if (child.error() == QProcess::FailedToStart) fail(what + QStringLiteral(" could not be started"));

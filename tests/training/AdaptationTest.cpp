@@ -272,7 +272,26 @@ void mapAdaptFailsAfterALongLog(const fs::path& takes, QProcessEnvironment& env)
   env.insert("ORVIM_SPHINXTRAIN_DIR", QString::fromStdString(tools.string()));
 }
 
+// A map_adapt that hangs: silent for ever, or logging for ever (as bw
+// retrying its writes on a full disk).
+std::function<void(const fs::path&, QProcessEnvironment&)> mapAdaptHangs(const char* body) {
+  return [body](const fs::path& takes, QProcessEnvironment& env) {
+    const fs::path tools = takes.parent_path() / "sphinxtrain";
+    fs::create_directories(tools);
+    fs::create_symlink(std::string(kSphinxtrainDir) + "/bw", tools / "bw");
+    std::ofstream(tools / "map_adapt") << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(tools / "map_adapt", fs::perms::owner_all);
+    env.insert("ORVIM_SPHINXTRAIN_DIR", QString::fromStdString(tools.string()));
+    env.insert("ORVIM_TOOL_QUIET_SECONDS", "2");
+    env.insert("ORVIM_TOOL_STEP_SECONDS", "6");
+  };
+}
+
 const Refusal kRefusals[] = {
+    {"ToolSilentForEver", mapAdaptHangs("exec sleep 600"),
+     {"map_adapt stopped answering (nothing from it for 2 s) and was stopped"}},
+    {"ToolLoggingForEver", mapAdaptHangs("while :; do echo 'ERROR: write failed, retrying'; sleep 0.2; done"),
+     {"map_adapt ran for more than 6 s and was stopped"}},
     {"ToolFailingAfterALongLog", mapAdaptFailsAfterALongLog,
      {"map_adapt stopped with an error: ERROR: \"main.c\", line 42: Unable to open the accumulated counts. The model in use is unchanged."}},
     {"AdaptedMeansOfNaN", mapAdaptSpoilsMeans("nan"), {"the adapted model is not usable", "means holds a number that is not finite"}},
