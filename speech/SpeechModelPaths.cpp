@@ -286,8 +286,22 @@ std::optional<std::string> featureProblem(const std::string& text) {
   std::istringstream lines(text);
   std::string name;
   std::string value;
+  // The filter bank's band, which the library's front end ends the process
+  // over when its upper edge lies below its lower (its defaults where the
+  // file names none). An upper edge above half the sample rate it refuses,
+  // and the model is passed over.
+  double band[2] = {133.33334, 6855.4976};  // -lowerf, -upperf
+  const char* const bandNames[2] = {"-lowerf", "-upperf"};
   while (lines >> name) {
     if (!(lines >> value)) break;
+    for (int i = 0; i < 2; ++i) {
+      if (name != bandNames[i]) continue;
+      char* end = nullptr;
+      band[i] = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !std::isfinite(band[i])) {
+        return "gives " + name + " " + value + ", not a number";
+      }
+    }
     if (name == "-nfilt") {
       char* end = nullptr;
       const long filters = std::strtol(value.c_str(), &end, 10);
@@ -300,6 +314,10 @@ std::optional<std::string> featureProblem(const std::string& text) {
                                       std::end(kFeatureTypes)) {
       return "gives -feat " + value + ", a front end the recogniser does not know";
     }
+  }
+  if (!(band[0] < band[1])) {
+    return "gives a filter band from " + std::to_string(band[0]) + " to " + std::to_string(band[1]) +
+           " Hz, whose upper edge is not above its lower";
   }
   return std::nullopt;
 }

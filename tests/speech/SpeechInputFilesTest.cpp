@@ -172,6 +172,8 @@ const Damage kDamages[] = {
        return d.replace(at, d.find('\n', at) - at, "1s_batc");
      },
      "-feat 1s_batc"},
+    {"UpperFrequencyBelowTheLower", "feat.params", [](const std::string& b) { return b + "-upperf 6\n"; },
+     "filter band"},
     // One bit of the data flipped, the checksum left as it was.
     {"MeansBitFlipped", "means",
      [](const std::string& b) {
