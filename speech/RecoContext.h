@@ -32,7 +32,7 @@ struct UtteranceOutcome;
 // What the worker hands to the context's thread: a decided utterance, or a
 // failure to report.
 struct RecoDelivery {
-  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed, ModelReplaced };
+  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed, ModelReplaced, DeviceLost };
   Kind kind = Kind::FalseRecognition;
   std::vector<std::vector<PhraseElement>> phrases;  // Recognition
   std::optional<OrvimError> error;                   // the failures and the replaced model
@@ -63,8 +63,8 @@ public:
   // An open that fails is reported through deviceOpenFailed. Raises
   // OrvimError when the recogniser could not be set up.
   void startListening();
-  // Stops listening (an open still under way is given up). Raises the
-  // OrvimError of an audio source that failed while listening.
+  // Stops listening (an open still under way is given up, and so is
+  // waiting for a lost device to come back).
   void stopListening();
 
   // True once the worker has loaded the decoder and the last grammar given
@@ -91,6 +91,9 @@ private:
   void deliver(const UtteranceOutcome& outcome, unsigned generation);
   unsigned currentGeneration();
 
+  // How often a device lost while listening is tried again.
+  static constexpr std::chrono::milliseconds kReopenInterval{500};
+
   SpeechModelPaths m_model;  // under m_mutex once the worker runs
   std::vector<SpeechModelPaths> m_fallbackModels;
   std::unique_ptr<AudioSource> m_audio;
@@ -109,7 +112,7 @@ private:
   unsigned m_generation = 0;  // bumped when listening stops: later results are stale
   std::shared_ptr<const CommandGrammar> m_pendingGrammar;
   std::optional<OrvimError> m_engineError;  // the decoder or grammar could not be set up
-  std::optional<OrvimError> m_deviceError;  // the audio input failed while listening
+  bool m_deviceLost = false;  // the audio input failed while listening: reopened until back
 
   std::thread m_worker;
 };

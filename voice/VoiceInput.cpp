@@ -54,6 +54,11 @@ void VoiceInput::startUp(const std::string& programDir) {
   connect(m_context.get(), &RecoContext::modelReplaced, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });
   connect(m_context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
+  connect(m_context.get(), &RecoContext::deviceLost, this, [this](const OrvimError& error) {
+    m_messages.show("Voice input stopped: " + error.messageText() + ". Listening resumes by itself when the sound "
+                    "input is back.",
+                    MsgButtons::Ok, MsgIcon::None);
+  });
   m_grammar = &m_context->CreateGrammar(1);
   LoadGrammar();
   // Runs even when the grammar failed to load.
