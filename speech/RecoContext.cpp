@@ -130,11 +130,20 @@ void RecoContext::workerMain() {
   }
 }
 
+// The engine of the model, tried in a child process first: the library
+// ends the process on some files no check here foresees.
+std::unique_ptr<RecognitionEngine> loadChecked(const SpeechModelPaths& model) {
+  if (const auto ended = RecognitionEngine::libraryEndsLoading(model)) {
+    throw OrvimError(toInt(ErrorNumber::EngineFailed), kEngineFailure + *ended);
+  }
+  return std::make_unique<RecognitionEngine>(model);
+}
+
 std::unique_ptr<RecognitionEngine> RecoContext::loadEngine() {
   const SpeechModelPaths first = modelPaths();
   std::exception_ptr firstFailure;
   try {
-    return std::make_unique<RecognitionEngine>(first);
+    return loadChecked(first);
   } catch (...) {
     firstFailure = std::current_exception();
   }
@@ -144,7 +153,7 @@ std::unique_ptr<RecognitionEngine> RecoContext::loadEngine() {
   for (const SpeechModelPaths& fallback : m_fallbackModels) {
     std::unique_ptr<RecognitionEngine> engine;
     try {
-      engine = std::make_unique<RecognitionEngine>(fallback);  // checks the files first
+      engine = loadChecked(fallback);  // checks the files first
     } catch (...) {
       continue;
     }

@@ -527,6 +527,10 @@ void Run::checkModel() {
     SpeechModelPaths paths = SpeechModelPaths::debianDefault();
     paths.acousticModelDir = m_newDir.string();
     if (!m_request.dictionaryPath.isEmpty()) paths.dictionaryPath = m_request.dictionaryPath.toStdString();
+    // Tried in a child first: the library ends the process on some files.
+    if (const auto ended = RecognitionEngine::libraryEndsLoading(paths)) {
+      throw OrvimError(toInt(ErrorNumber::EngineFailed), *ended);
+    }
     RecognitionEngine engine(paths);
   } catch (const OrvimError& error) {
     fail(QStringLiteral("the recogniser cannot load the adapted model: %1").arg(QString::fromStdString(error.messageText())));

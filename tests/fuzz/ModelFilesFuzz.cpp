@@ -2,7 +2,8 @@
 // first byte chooses which, the rest is the file): the folder is refused with
 // ModelDamaged or ModelMissing naming the file, or it passes, and then the
 // decoder loads it or refuses it with an error; the decoder's library never
-// ends the process over a folder the checks passed.
+// ends the process over a folder the checks passed, loaded as the program
+// loads one (tried in a child process first).
 
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -59,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                e.messageText().c_str());
     return 0;
   }
+  // As the program loads a model: tried in a child first, where the
+  // library may end the process (then the model is refused); in this
+  // process only when the child loaded it or refused it with an error.
+  if (orvim::RecognitionEngine::libraryEndsLoading(paths)) return 0;
   try {
     orvim::RecognitionEngine engine(paths);
   } catch (const orvim::OrvimError&) {

@@ -407,6 +407,31 @@ TEST_F(VoiceInputTest, AUsersModelTheRecogniserRefusesGivesWayToTheStandardOne) 
   }
 }
 
+// A user's model the file checks cannot tell is broken and on which the
+// recogniser's library ends the process (mixture weights whose header the
+// model-file fuzzer garbled): the calculator stays, tells the user, and
+// listens with the standard model.
+TEST_F(VoiceInputTest, AUsersModelTheLibraryWouldEndTheProgramOverGivesWayToTheStandardOne) {
+  namespace fs = std::filesystem;
+  const std::string own = dirPath() + "/user-model";
+  fs::copy(SpeechModelPaths::debianDefault().acousticModelDir, own);
+  fs::copy_file(ORVIM_SOURCE_DIR "/tests/voice/data/sendump-the-library-exits-over", own + "/sendump",
+                fs::copy_options::overwrite_existing);
+  ASSERT_NO_THROW((SpeechModelPaths{own, SpeechModelPaths::debianDefault().dictionaryPath}.check()));
+  VoiceInputSettings settings = fakeDevice();
+  settings.userModelDir = own;
+  VoiceInput voice(messages, settings);
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(30)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 5000));
+  EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::EngineFailed));
+  EXPECT_NE(late.startUp[0].messageText().find(own), std::string::npos) << late.startUp[0].messageText();
+  EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos) << late.startUp[0].messageText();
+  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
+}
+
 // A sound server that accepts connections and never answers: the listening
 // socket's backlog takes the connection, nothing ever reads it.
 class StuckSoundServer : public VoiceInputTest {
