@@ -7,12 +7,30 @@
 #include "platform/IniSettingsStore.h"
 #include "platform/QtMessageBox.h"
 #include "speech/UserModelFolder.h"
+#include "speech/whisper/ModelCache.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "voice/EngineChoice.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: orvim [--engine whisper|pocketsphinx] [--whisper-model FOLDER | --whisper-model-name ORG/NAME]\n"
+    "  --engine              the speech engine (setting \"engine\" of the section \"speech\")\n"
+    "  --whisper-model       a folder with a Whisper model as the model hub serves it (\"whisper-model\")\n"
+    "  --whisper-model-name  a Whisper model by its hub name, found in the hub's download cache\n"
+    "                        (\"whisper-model-name\"; default openai/whisper-tiny.en)\n"
+    "Nothing is downloaded: tools/setup.sh fetches the model into the cache.\n";
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // The windows are laid out in twips converted by the screen's own DPI (a
@@ -35,7 +53,30 @@ int main(int argc, char* argv[]) {
   };
   // The environment's testing aids are read here, once, and handed down.
   const orvim::StartupOptions options = orvim::StartupOptions::fromEnvironment();
+  // The speech engine: the command line over the settings.
+  std::vector<std::string> arguments;
+  const QStringList given = QApplication::arguments();
+  for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
+  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  orvim::EngineRequest engineRequest;
+  try {
+    engineRequest = orvim::EngineRequest::fromArguments(
+        arguments, orvim::EngineRequest::fromSettings(settings, orvim::kCalculatorApplicationName));
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "orvim: %s\n%s", error.what(), kUsage);
+    return 2;
+  }
   orvim::VoiceInputSettings voice;
+  voice.engine = orvim::chooseEngine(engineRequest, [](std::string_view repoId) {
+    return orvim::whisper::findCachedModel(repoId);
+  });
+  // Loaded on the recogniser's worker once the window has painted itself.
+  voice.makeWhisper = [name = voice.engine.whisperName](const std::string& folder) -> std::unique_ptr<orvim::SpeechEngine> {
+    return std::make_unique<orvim::whisper::WhisperEngine>(folder, name);
+  };
   voice.microphone = [wav = options.microphoneWav] { return orvim::makeMicrophone(wav); };
   // The model adapted to the user's voice by orvim-voice-training, when there
   // is one; read at start-up.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/FileReplacement.h"
 #include "core/OrvimError.h"
 
 namespace orvim {
@@ -129,12 +130,8 @@ std::string encodeMono16kWav(std::span<const std::int16_t> samples) {
   return out;
 }
 
-bool writeMono16kWav(const std::string& path, std::span<const std::int16_t> samples) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string bytes = encodeMono16kWav(samples);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  return static_cast<bool>(out);
+std::optional<std::string> writeMono16kWav(const std::string& path, std::span<const std::int16_t> samples) {
+  return replaceFile(path, encodeMono16kWav(samples));
 }
 
 }  // namespace orvim

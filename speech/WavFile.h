@@ -11,6 +11,7 @@
 // /dev/zero never ends.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,7 +52,9 @@ std::vector<std::int16_t> readMono16kWav(const std::string& path);
 // header of a 16-byte format chunk, then the data.
 std::string encodeMono16kWav(std::span<const std::int16_t> samples);
 
-// Writes samples as a 16 kHz mono 16-bit PCM file; false when it cannot.
-bool writeMono16kWav(const std::string& path, std::span<const std::int16_t> samples);
+// Writes samples as a 16 kHz mono 16-bit PCM file, replacing any file of
+// that name at once (replaceFile: a kill midway leaves the old file or the
+// new one). Returns the reason when it cannot.
+std::optional<std::string> writeMono16kWav(const std::string& path, std::span<const std::int16_t> samples);
 
 }  // namespace orvim

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Orvim needs.
+# Installs every Debian package that building, running and testing Orvim needs,
+# then fetches the Whisper speech model into the model hub's standard cache.
 # Packages already present are skipped; apt-get runs through sudo when not root.
+# ORVIM_WHISPER_MODELS names more models to fetch than the one the calculator
+# looks for (hub names, blank-separated); ORVIM_NO_MODEL_DOWNLOAD=1 skips the
+# download. The hub client's own HF_HUB_* and HF_HOME settings apply.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,10 +17,16 @@ PACKAGES=(
   # speech: engine, model, capture, noise suppression
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libpulse-dev libspeexdsp-dev
+  # the Whisper engine's linear algebra
+  libeigen3-dev
   # fonts the window's look-alikes come from
   fonts-liberation fonts-comic-neue fonts-dejavu-core
-  # headless and real-window tests
-  xvfb xauth xdotool xclip imagemagick x11-utils openbox
+  # headless and real-window tests; Qt's platform interface switches
+  # accessibility events on in the headless tests
+  xvfb xauth xdotool xclip imagemagick x11-utils openbox qt6-base-private-dev
+  # the screen reader and the accessibility bus, for the tests of what a
+  # person who cannot see the window hears
+  orca at-spi2-core python3-pyatspi dbus-x11
   # speech test audio
   pocketsphinx-testdata espeak-ng flite festival sox
   # checking the real-recording corpora (tests/voice/real_corpus_test.py)
@@ -26,7 +36,7 @@ PACKAGES=(
   # adapting the acoustic model (tools/adapt-speech-model): features and MAP
   sphinxbase-utils sphinxtrain pocketsphinx
   festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts python3
-  # pip for the model hub's client (huggingface_hub), which fetches the Whisper test model
+  # the model hub's client for fetching the Whisper model (from PyPI, if hf is missing)
   python3-pip
   # packaging
   dpkg-dev file
@@ -51,15 +61,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Test data: the Whisper model the end-to-end test runs (openai/whisper-tiny.en,
-# about 150 MB) from the model hub into the standard cache (HF_HUB_CACHE,
-# HF_HOME, ~/.cache/huggingface/hub), with the hub's own command line from
-# PyPI (huggingface_hub). HF_HUB_* variables in the environment pass through.
+# The Whisper model, by its name on the model hub (huggingface.co), with the
+# hub's own command-line client (hf, from the huggingface_hub package on
+# PyPI) into its standard cache (~/.cache/huggingface/hub unless HF_HUB_CACHE
+# or HF_HOME say otherwise; HF_HUB_* variables in the environment pass
+# through), where the calculator finds it and the Whisper end-to-end test
+# runs it. Only the files the program reads: the weights as safetensors, the
+# configuration and the tokenizer. The program itself never downloads anything.
+[ "${ORVIM_NO_MODEL_DOWNLOAD:-}" = 1 ] && exit 0
+default_model=$(sed -n 's/^inline constexpr const char\* kDefaultWhisperModel = "\(.*\)";$/\1/p' \
+  "$(dirname "$0")/../voice/EngineChoice.h")
 export PATH="$HOME/.local/bin:$PATH"
 if ! command -v hf >/dev/null; then
-  python3 -m pip install --quiet --user huggingface_hub ||
-    python3 -m pip install --quiet --user --break-system-packages huggingface_hub
+  echo "Installing the model hub's client (huggingface_hub) from PyPI"
+  python3 -m pip install --user --quiet huggingface_hub ||
+    python3 -m pip install --user --quiet --break-system-packages huggingface_hub
 fi
-if ! hf download openai/whisper-tiny.en --quiet >/dev/null; then
-  echo "$0: openai/whisper-tiny.en could not be fetched; the Whisper end-to-end test will fail" >&2
-fi
+for model in $default_model ${ORVIM_WHISPER_MODELS:-}; do
+  if ! hf download "$model" config.json generation_config.json preprocessor_config.json model.safetensors \
+    tokenizer.json tokenizer_config.json vocab.json merges.txt added_tokens.json special_tokens_map.json \
+    normalizer.json --quiet >/dev/null; then
+    echo "$0: $model could not be fetched; voice runs on PocketSphinx and the Whisper end-to-end test fails" >&2
+  fi
+done

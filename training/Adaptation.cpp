@@ -23,7 +23,7 @@
 #include "core/OrvimError.h"
 #include "speech/NoiseSuppressor.h"
 #include "speech/PronunciationDictionary.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFile.h"
 #include "training/AdaptationTools.h"
 #include "training/ModelFolderSwap.h"
@@ -304,7 +304,7 @@ void Run::writeInputs(const std::vector<Take>& takes) {
     std::istringstream in(takes[i].phrase);
     for (std::string w; in >> w;) words_ += (words_.empty() ? "" : " ") + w;
     const auto writeAudio = [&](const fs::path& path, const std::vector<std::int16_t>& heard) {
-      if (!writeMono16kWav(path.string(), m_request.suppressNoise ? NoiseSuppressor::suppressAll(heard) : heard)) {
+      if (writeMono16kWav(path.string(), m_request.suppressNoise ? NoiseSuppressor::suppressAll(heard) : heard)) {
         fail(QStringLiteral("the work folder cannot be written"));
       }
     };

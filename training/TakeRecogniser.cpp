@@ -8,6 +8,7 @@
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
 #include "speech/RecognitionPipeline.h"
+#include "speech/pocketsphinx/PocketSphinxEngine.h"
 #include "voice/PhraseInterpreter.h"
 
 namespace orvim {
@@ -20,7 +21,7 @@ struct TakeRecogniser::Impl {
     pipeline = std::make_unique<RecognitionPipeline>(engine, grammar);
   }
   std::shared_ptr<const CommandGrammar> grammar;
-  RecognitionEngine engine;
+  PocketSphinxEngine engine;
   std::unique_ptr<RecognitionPipeline> pipeline;
 };
 
@@ -32,22 +33,6 @@ TakeRecogniser::~TakeRecogniser() = default;
 const CommandGrammar& TakeRecogniser::grammar() const { return *m_impl->grammar; }
 
 namespace {
-
-// What a run of phrase texts runs, consecutive key runs joined: "one two" and
-// "plus three" heard as two phrases run what "one two plus three" runs.
-std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phrases) {
-  std::vector<PhraseAction> actions;
-  for (const auto& text : phrases) {
-    PhraseAction a = interpretPhrase(text);
-    if (a.kind == PhraseAction::Kind::Keys && a.keys.empty()) continue;
-    if (a.kind == PhraseAction::Kind::Keys && !actions.empty() && actions.back().kind == PhraseAction::Kind::Keys) {
-      actions.back().keys.insert(actions.back().keys.end(), a.keys.begin(), a.keys.end());
-    } else {
-      actions.push_back(std::move(a));
-    }
-  }
-  return actions;
-}
 
 std::vector<std::string> splitWords(const std::string& text) {
   std::vector<std::string> words;

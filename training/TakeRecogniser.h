@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 namespace orvim {
 

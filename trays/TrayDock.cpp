@@ -98,11 +98,16 @@ Frame frameOf(const Form& main, const SkinTray& tray) {
 
 float along(const SkinTray& tray, Axis axis) { return axis == Axis::Left ? tray.leftTwips() : tray.topTwips(); }
 
-void moveAlong(SkinTray& tray, Axis axis, float position) {
-  if (axis == Axis::Left) {
-    tray.setLeftTwips(position);
+// Moves the tray to position along the axis of its slide, and across it to
+// where its slide out begins by the main window as it stands now: a main
+// window moved during the slide takes the tray along, and a window manager
+// that placed the tray elsewhere when it was shown is overruled.
+void moveAlong(SkinTray& tray, const SlideFacts& facts, const Frame& now, float position) {
+  const Place start = facts.start(now);
+  if (facts.moves == Axis::Left) {
+    tray.setPositionTwips(position, start.top);
   } else {
-    tray.setTopTwips(position);
+    tray.setPositionTwips(start.left, position);
   }
 }
 
@@ -142,9 +147,22 @@ std::int16_t TrayDock::isOpen(Side side) const { return this->*factsOf(side).ope
 // exact test would then never hold). A slide in without clamping passes its
 // end by whole steps, so its plain test always ends it.
 
+// Counts a running slide of one side for as long as it lives.
+class SlideRunning {
+public:
+  explicit SlideRunning(int& count) : m_count(count) { ++m_count; }
+  ~SlideRunning() { --m_count; }
+  SlideRunning(const SlideRunning&) = delete;
+  SlideRunning& operator=(const SlideRunning&) = delete;
+
+private:
+  int& m_count;
+};
+
 void TrayDock::runSlideOut(Side side) {
   const SlideFacts& facts = factsOf(side);
   if (this->*facts.open) return;
+  const SlideRunning running(m_sliding[index(side)]);
   // The main window as it stands now, the tray's size once it exists (its
   // first slide out creates it).
   Frame atStart{m_main.leftTwips(), m_main.topTwips(), m_main.widthTwips(), m_main.heightTwips(), 0, 0};
@@ -165,18 +183,22 @@ void TrayDock::runSlideOut(Side side) {
     const float next = before + dir * SlideStep;
     const float to = end();
     const bool toEnd = dir * next > dir * to;
-    moveAlong(tray, facts.moves, toEnd ? to : next);
+    moveAlong(tray, facts, frameOf(m_main, tray), toEnd ? to : next);
     step();
     if (toEnd && withinPixel(facts.moves == Axis::Left, along(tray, facts.moves), end())) break;
     if (stalled(before, along(tray, facts.moves), stalls)) break;
   }
   if (facts.endsAfresh) setTarget(this->*facts.field, exact, tray.widthTwips() - 100);
   this->*facts.open = kTrue;
+  // The main window may have moved while the tray slid (a drag during the
+  // slide): the tray docks where the window stands now, not where it stood.
+  dock(side);
 }
 
 void TrayDock::runSlideIn(Side side) {
   const SlideFacts& facts = factsOf(side);
   if (!(this->*facts.open)) return;
+  const SlideRunning running(m_sliding[index(side)]);
   SkinTray& tray = ensureTray(side);
   float& exact = m_exact[index(side)];
   if (!facts.endsAfresh) setTarget(this->*facts.field, exact, facts.inEnd(frameOf(m_main, tray)));
@@ -188,7 +210,7 @@ void TrayDock::runSlideIn(Side side) {
     const float next = before + dir * SlideStep;
     const float to = end();
     const bool toEnd = facts.clampedIn && dir * next > dir * to;
-    moveAlong(tray, facts.moves, toEnd ? to : next);
+    moveAlong(tray, facts, frameOf(m_main, tray), toEnd ? to : next);
     step();
     if (toEnd && withinPixel(facts.moves == Axis::Left, along(tray, facts.moves), end())) break;
     if (stalled(before, along(tray, facts.moves), stalls)) break;
@@ -215,15 +237,21 @@ void TrayDock::toggleTrays() {
 // when its ends are taken afresh), across it to where that slide began.
 void TrayDock::reDock() {
   for (Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
-    const SlideFacts& facts = factsOf(side);
-    if (!(this->*facts.open)) continue;
-    SkinTray& tray = ensureTray(side);
-    const Frame now = frameOf(m_main, tray);
-    const float docked = facts.endsAfresh ? now.L - m_exact[index(side)] : facts.outEnd(now);
-    const Place start = facts.start(now);
-    tray.setLeftTwips(facts.moves == Axis::Left ? docked : start.left);
-    tray.setTopTwips(facts.moves == Axis::Left ? start.top : docked);
+    if (isOpen(side)) dock(side);
   }
+}
+
+void TrayDock::followMainWindow() {
+  for (Side side : {Side::Right, Side::Left, Side::Bottom, Side::Top}) {
+    if (isOpen(side) && m_sliding[index(side)] == 0) dock(side);
+  }
+}
+
+void TrayDock::dock(Side side) {
+  const SlideFacts& facts = factsOf(side);
+  SkinTray& tray = ensureTray(side);
+  const Frame now = frameOf(m_main, tray);
+  moveAlong(tray, facts, now, facts.endsAfresh ? now.L - m_exact[index(side)] : facts.outEnd(now));
 }
 
 void TrayDock::reShow() {

@@ -65,8 +65,13 @@ public:
   // otherwise every closed tray slides out, in the same order.
   void toggleTrays();
   // A mouse move over the drag strip: every open tray back at its docked place
-  // by the main window's current position (right, left, bottom, top).
+  // by the main window's current position (right, left, bottom, top); a tray
+  // sliding in is open still and starts its slide again from there.
   void reDock();
+  // The main window moved, however (the window manager's own move sends the
+  // drag strip no mouse moves): every open tray that is not sliding docks
+  // beside it. A sliding tray follows the window by itself.
+  void followMainWindow();
   // The main window painted: every open tray is shown again.
   void reShow();
   // Exit: closes every tray that was created.
@@ -87,6 +92,8 @@ public:
 private:
   static std::size_t index(Side side) { return static_cast<std::size_t>(side); }
   SkinTray& ensureTray(Side side);
+  // An open tray at its docked place by the main window's current position.
+  void dock(Side side);
   // The slides of every side, from that side's row of the slide table.
   void runSlideOut(Side side);
   void runSlideIn(Side side);
@@ -111,6 +118,8 @@ private:
   // The dock positions at full width, per side (right, left, bottom, top);
   // equal to the 16-bit fields whenever those hold them exactly.
   std::array<float, 4> m_exact{};
+  // A slide of the side runs (nested slides of one side count once each).
+  std::array<int, 4> m_sliding{};
 
   std::chrono::milliseconds m_stepInterval = kDefaultStepInterval;
   QElapsedTimer m_sinceStep;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "speech/CommandGrammar.h"
-#include "speech/SpeechModelPaths.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 
 namespace {
 

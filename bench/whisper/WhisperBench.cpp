@@ -1,7 +1,8 @@
 // whisper-bench [benchmark flags]: the project's Whisper on one core, for
 // each model the hub cache holds of tiny.en, base.en and small.en: the
 // front end and encoder over windows of 1, 3, 5 and 30 s, and one decoder
-// step (one token after the prompt, on a 3 s window). The counter
+// step (one token after the prompt, on a 3 s window), with the logits of
+// the whole vocabulary and of 32 candidates. The counter
 // "realtime" is seconds of audio per second of computing: the encoder's
 // real-time factor is its inverse. Printed last: each model's resident
 // memory after loading against the process before it, and against the
@@ -81,6 +82,23 @@ void decoderStep(benchmark::State& state, const Model* model) {
   }
 }
 
+// The same step giving the logits of 32 candidate tokens only, as a search
+// held to a grammar asks for them.
+void decoderStepCandidates(benchmark::State& state, const Model* model) {
+  const auto audio = model->encode(model->logMel(sound(3), 300));
+  const auto start = model->decoder(audio);
+  start->feed(promptTokens(model->config()));
+  const int token = model->tokenizer().encode(" five").front();
+  std::vector<int> candidates;
+  for (int i = 0; i < 32; ++i) candidates.push_back(token + 7 * i);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto branch = start->clone();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(branch->feedFor(std::span(&token, 1), candidates));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +126,9 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark((std::string("decoder_step/") + name).c_str(), decoderStep, model)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("decoder_step_32_candidates/") + name).c_str(), decoderStepCandidates,
+                                 model)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();

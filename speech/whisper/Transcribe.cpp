@@ -49,18 +49,17 @@ Transcription transcribe(const Model& model, std::shared_ptr<const AudioFeatures
   if (c.noSpeech >= 0) result.noSpeechProbability = std::exp(static_cast<double>(logProbability(logits, c.noSpeech)));
   logits = decoder->feed(std::span(prompt).subspan(1));
   const int limit = std::min(maxTokens, c.maxTargetPositions - static_cast<int>(prompt.size()));
-  for (int step = 0; step <= limit; ++step) {
+  for (int step = 0; step < limit; ++step) {
     suppressForTranscription(c, logits, step == 0);
     int best = 0;
     logits.maxCoeff(&best);
-    if (step == limit) best = c.endOfText;  // the limit ends the text
     result.logProbabilities.push_back(logProbability(logits, best));
-    if (best == c.endOfText) break;
-    result.tokens.push_back(best);
-    if (step + 1 <= limit && decoder->length() < c.maxTargetPositions) {
-      const int token = best;
-      logits = decoder->feed(std::span(&token, 1));
+    if (best == c.endOfText) {
+      result.ended = true;
+      break;
     }
+    result.tokens.push_back(best);
+    if (step + 1 < limit) logits = decoder->feed(std::span(&best, 1));
   }
   result.text = model.tokenizer().decode(result.tokens);
   return result;

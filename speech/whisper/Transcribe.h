@@ -17,7 +17,10 @@ namespace orvim::whisper {
 struct Transcription {
   std::vector<int> tokens;              // written tokens, the end of text left out
   std::string text;                     // their text
-  std::vector<float> logProbabilities;  // of each written token, then of the end of text
+  // Of each written token, then of the end of text when the model wrote it.
+  std::vector<float> logProbabilities;
+  // The model wrote the end of text; false when the token limit cut it off.
+  bool ended = false;
   // The no-speech token's probability at the start-of-transcript position;
   // 0 where the model has no such token.
   double noSpeechProbability = 0.0;

@@ -169,9 +169,13 @@ public:
   WhisperDecoder(std::shared_ptr<const WhisperModel> model, std::shared_ptr<const AudioFeatures> audio);
   std::unique_ptr<Decoder> clone() const override { return std::make_unique<WhisperDecoder>(*this); }
   Eigen::VectorXf feed(std::span<const int> tokens) override;
+  Eigen::VectorXf feedFor(std::span<const int> tokens, std::span<const int> candidates) override;
   int length() const override { return static_cast<int>(m_length); }
 
 private:
+  // Feeds tokens; returns the last one's output after the final norm.
+  VectorXf advance(std::span<const int> tokens);
+
   std::shared_ptr<const WhisperModel> m_model;
   std::shared_ptr<const AudioFeatures> m_audio;
   // Per layer, the keys and values of the tokens fed so far (the first
@@ -403,6 +407,23 @@ WhisperDecoder::WhisperDecoder(std::shared_ptr<const WhisperModel> model, std::s
 }
 
 Eigen::VectorXf WhisperDecoder::feed(std::span<const int> tokens) {
+  return m_model->m_tokenEmbedding * advance(tokens);
+}
+
+Eigen::VectorXf WhisperDecoder::feedFor(std::span<const int> tokens, std::span<const int> candidates) {
+  const int vocab = m_model->m_config.vocabSize;
+  for (int c : candidates) {
+    if (c < 0 || c >= vocab) throw ModelError("decoder: token " + std::to_string(c) + " is not in the vocabulary");
+  }
+  const VectorXf last = advance(tokens);
+  VectorXf logits(static_cast<Index>(candidates.size()));
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    logits(static_cast<Index>(i)) = m_model->m_tokenEmbedding.row(candidates[i]).dot(last.transpose());
+  }
+  return logits;
+}
+
+VectorXf WhisperDecoder::advance(std::span<const int> tokens) {
   const WhisperModel& m = *m_model;
   const Config& c = m.m_config;
   const auto n = static_cast<Index>(tokens.size());
@@ -442,8 +463,7 @@ Eigen::VectorXf WhisperDecoder::feed(std::span<const int> tokens) {
     x += l.fc2(f);
   }
   m_length += n;
-  const VectorXf last = m.m_decoderNorm(x.rightCols(1));
-  return m.m_tokenEmbedding * last;
+  return m.m_decoderNorm(x.rightCols(1));
 }
 
 }  // namespace

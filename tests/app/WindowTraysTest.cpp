@@ -404,3 +404,25 @@ TEST(NestedInASlide, DragStripMoveReDocksATraySlidingInButNotOneSlidingOut) {
   EXPECT_EQ(h.run([&] { h.dock().slideInRight(); }), 10 + 87) << "back to the dock at step 10, then all the way";
   EXPECT_EQ(h.left(Side::Right), 3000);
 }
+
+// A window manager's own move sends the drag strip no mouse moves: the main
+// window's move alone keeps the open trays beside it, except one sliding in,
+// which goes on from where it stands.
+TEST(WindowMoves, OpenTraysStayBesideTheWindowHoweverItMoves) {
+  Harness h;
+  h.run([&] { h.dock().toggleTrays(); });
+  h.window->setPositionTwips(L + 600, T - 300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QPointF(h.left(Side::Right), h.top(Side::Right)), QPointF(8220 + 600, 2100 - 300));
+  EXPECT_EQ(QPointF(h.left(Side::Left), h.top(Side::Left)), QPointF(-1205 + 600, 2100 - 300));
+  EXPECT_EQ(QPointF(h.left(Side::Bottom), h.top(Side::Bottom)), QPointF(3450 + 600, 8285 - 300));
+  EXPECT_EQ(QPointF(h.left(Side::Top), h.top(Side::Top)), QPointF(3450 + 600, -425 - 300));
+  h.atStep.push_back({10, [&] {
+                        h.window->setPositionTwips(L, T);
+                        QCoreApplication::processEvents();
+                      }});
+  EXPECT_EQ(h.run([&] { h.dock().slideInRight(); }), 87) << "the move restarted the slide in";
+  EXPECT_EQ(h.dock().isOpen(Side::Right), TrayDock::kFalse);
+  // The others followed the window back.
+  EXPECT_EQ(QPointF(h.left(Side::Left), h.top(Side::Left)), QPointF(-1205, 2100));
+}

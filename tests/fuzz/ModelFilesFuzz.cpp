@@ -8,8 +8,8 @@
 #include "tests/fuzz/FuzzCheck.h"
 
 #include "core/OrvimError.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/SpeechModelPaths.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 
 #include <filesystem>
 #include <fstream>

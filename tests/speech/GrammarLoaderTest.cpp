@@ -23,8 +23,8 @@
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/WordGraph.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
+#include "speech/pocketsphinx/WordGraph.h"
 
 #include <fsg_model.h>
 
@@ -556,6 +556,22 @@ TEST(GrammarWeights, TheWayToAWordCarriesTheProductOfItsWeights) {
     if (e.from == 0 && e.to == 1) toEnd = e.probability;
   }
   EXPECT_DOUBLE_EQ(toEnd, 0.5);
+}
+
+// Where a weighed chain and an unweighed one of empty transitions lead to
+// the same state, the closed transition carries the better, whichever is
+// found first: saying nothing here skips the unweighed optional "two".
+TEST(GrammarWeights, TheBetterOfTwoEmptyChainsIsKept) {
+  for (const char* body : {"<L><P WEIGHT=\"0.5\"><O>one</O></P><O>two</O></L>",
+                           "<L><O>two</O><P WEIGHT=\"0.5\"><O>one</O></P></L>"}) {
+    SCOPED_TRACE(body);
+    const auto grammar = CommandGrammar::parse(oneRule(body), "test.xml", kDictionary);
+    double toEnd = -1.0;
+    for (const auto& e : grammar.graph().nulls) {
+      if (e.from == 0 && e.to == 1) toEnd = e.probability;
+    }
+    EXPECT_DOUBLE_EQ(toEnd, 1.0);
+  }
 }
 
 // Weights nested inside each other multiply; a product too small for a

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 
 using namespace orvim;

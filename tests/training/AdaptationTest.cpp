@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"

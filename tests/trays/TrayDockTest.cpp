@@ -148,7 +148,7 @@ class MainWindowMoves : public testing::TestWithParam<MovingCase> {};
 
 }  // namespace
 
-TEST_P(MainWindowMoves, DuringASlideOnlyTheLeftTrayTakesItsEndAfresh) {
+TEST_P(MainWindowMoves, DuringASlideTheTrayEndsBesideTheWindowWhereItNowStands) {
   const MovingCase& c = GetParam();
   Harness h;
   const auto slide = [&](bool out) {
@@ -167,26 +167,28 @@ TEST_P(MainWindowMoves, DuringASlideOnlyTheLeftTrayTakesItsEndAfresh) {
 }
 
 // Main window at (3000, 1500) when the slide begins, at (3300, 1800) from its
-// tenth step on.
+// tenth step on. The tray follows the window across its slide at every step,
+// and a slide out ends docked by the window where it stands at the end.
 INSTANTIATE_TEST_SUITE_P(
     Trays, MainWindowMoves,
     testing::Values(
-        // To W + L - 180 with L as it was: 8220, not 8520.
-        MovingCase{"right_out", Side::Right, true, {8220, 2100}},
-        // Back to L as it was, 3000, not 3300.
-        MovingCase{"right_in", Side::Right, false, {3000, 2100}},
-        // To the main window's current Left - 4205: -905, not -1205.
-        MovingCase{"left_out", Side::Left, true, {-905, 2100}},
+        // Docked by the moved window: W + L - 180 = 8520, at T + 600 = 2400.
+        MovingCase{"right_out", Side::Right, true, {8520, 2400}},
+        // Along its slide back to L as it was, 3000 (under the window, and
+        // hidden), across it with the window: T + 600.
+        MovingCase{"right_in", Side::Right, false, {3000, 2400}},
+        // To the main window's current Left - 4205: -905.
+        MovingCase{"left_out", Side::Left, true, {-905, 2400}},
         // Until Left >= the current L, 3300: 76 steps of 60 from -1205.
-        MovingCase{"left_in", Side::Left, false, {3355, 2100}},
-        // To H + T - 100 with T as it was: 8285, not 8585.
-        MovingCase{"bottom_out", Side::Bottom, true, {3450, 8285}},
-        // Past near16(H / 2 + T) = 4942 as it was, not 5242: 56 steps.
-        MovingCase{"bottom_in", Side::Bottom, false, {3450, 4925}},
-        // To T - 2025 + 100 with T as it was: -425, not -125.
-        MovingCase{"top_out", Side::Top, true, {3450, -425}},
-        // Exactly to T + 100 as it was: 1600, not 1900.
-        MovingCase{"top_in", Side::Top, false, {3450, 1600}}),
+        MovingCase{"left_in", Side::Left, false, {3355, 2400}},
+        // H + T - 100 with the window's T now: 8585, at L + 450.
+        MovingCase{"bottom_out", Side::Bottom, true, {3750, 8585}},
+        // Past near16(H / 2 + T) = 4942 as it was: 56 steps.
+        MovingCase{"bottom_in", Side::Bottom, false, {3750, 4925}},
+        // T - 2025 + 100 with the window's T now: -125.
+        MovingCase{"top_out", Side::Top, true, {3750, -125}},
+        // Exactly to T + 100 as it was: 1600.
+        MovingCase{"top_in", Side::Top, false, {3750, 1600}}),
     [](const testing::TestParamInfo<MovingCase>& param) { return std::string(param.param.name); });
 
 TEST(TrayDock, DockFieldsHoldTheTargetsOfTheLastSlides) {

@@ -30,7 +30,7 @@
 
 #include "core/OrvimError.h"
 #include "speech/PulseAudioSource.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Synthesise.h"
@@ -319,7 +319,7 @@ TEST_F(VoiceInputTest, ADamagedModelBesideTheProgramIsReportedAndDebiansIsUsed) 
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::ModelDamaged));
   EXPECT_NE(late.startUp[0].messageText().find(model + "/mdef"), std::string::npos);
   EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
-  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
   ASSERT_TRUE(voice.grammarLoaded());
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
@@ -336,7 +336,7 @@ TEST_F(VoiceInputTest, TheUsersIntactModelIsUsedWithoutAReport) {
   VoiceInput voice(messages, settings);
   LateFailures late(voice);
   voice.startUp(dirPath());
-  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, own);
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, own);
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
   EXPECT_TRUE(late.startUp.empty());
 }
@@ -354,7 +354,7 @@ TEST_F(VoiceInputTest, TheUsersDamagedModelIsReportedAndTheStandardOneUsed) {
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::ModelDamaged));
   EXPECT_NE(late.startUp[0].messageText().find(own + "/means"), std::string::npos) << late.startUp[0].messageText();
   EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
-  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
 }
 
@@ -398,7 +398,7 @@ TEST_F(VoiceInputTest, AUsersModelTheRecogniserRefusesGivesWayToTheStandardOne) 
                                                  " is used instead"),
               std::string::npos)
         << late.startUp[0].messageText();
-    EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+    EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
     EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
     EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
     QTest::qWait(100);
@@ -428,7 +428,7 @@ TEST_F(VoiceInputTest, AUsersModelTheLibraryWouldEndTheProgramOverGivesWayToTheS
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::EngineFailed));
   EXPECT_NE(late.startUp[0].messageText().find(own), std::string::npos) << late.startUp[0].messageText();
   EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos) << late.startUp[0].messageText();
-  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
 }
 

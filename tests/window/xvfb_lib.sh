@@ -1,6 +1,7 @@
 # Helpers for the real-window tests: start the program, find its window,
 # click, and read the result display through the clipboard. Sourced first
-# thing, it re-runs the calling script inside an X server of its own, on the
+# thing, it re-runs the calling script inside an X server of its own (a
+# screen of ORVIM_XVFB_SCREEN, 1024x768x24 unless set), on the
 # xcb platform, with an empty settings folder.
 
 if [ -z "${ORVIM_IN_XVFB:-}" ]; then
@@ -10,7 +11,7 @@ if [ -z "${ORVIM_IN_XVFB:-}" ]; then
   # it from resetting when the last client leaves, which would refuse the
   # next program started right after.
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${ORVIM_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     [ -s "$display_file" ] && break

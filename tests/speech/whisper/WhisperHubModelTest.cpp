@@ -41,5 +41,34 @@ TEST(HubModel, TinyEnglishHearsASynthesisedCommand) {
   }
 }
 
+// The model's own 50,000-token vocabulary against the ids the reference
+// tokenizer gives (transformers' WhisperTokenizer on the same files).
+TEST(HubModel, TinyEnglishTokenizerGivesTheReferenceIds) {
+  const auto folder = findCachedModel("openai/whisper-tiny.en");
+  ASSERT_TRUE(folder.has_value()) << "run tools/setup.sh";
+  const auto model = Model::load(*folder);
+  const Tokenizer& tokenizer = model->tokenizer();
+  const struct {
+    const char* text;
+    std::vector<int> ids;
+  } cases[] = {
+      {" five plus three equals", {1936, 5556, 1115, 21767}},
+      {"Twenty-five divided by 7.5%", {34096, 12, 13261, 9086, 416, 767, 13, 20, 4}},
+      {"what's 12 to the power of 3?", {10919, 338, 1105, 284, 262, 1176, 286, 513, 30}},
+      {" clear all  ", {1598, 477, 220, 220}},
+      {"caf\u00e9 \u6570\u5b66 \U0001F600", {66, 1878, 2634, 10545, 243, 108, 27764, 99, 30325, 222}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tokenizer.encode(c.text), c.ids) << c.text;
+    EXPECT_EQ(tokenizer.decode(c.ids), c.text);
+  }
+  const Config& config = model->config();
+  EXPECT_EQ(config.startOfTranscript, 50257);
+  EXPECT_EQ(config.endOfText, 50256);
+  EXPECT_EQ(config.noTimestamps, 50362);
+  EXPECT_EQ(config.noSpeech, 50361);  // <|nocaptions|> in the English-only models
+  EXPECT_EQ(config.timestampBegin, 50363);
+}
+
 }  // namespace
 }  // namespace orvim::whisper

@@ -22,12 +22,13 @@ using whispertest::fixtureFolder;
 using whispertest::readFloats;
 using whispertest::reference;
 
-// The largest difference seen is 2.3e-5 on the log-mel (float DFT against
-// the reference's) and 2.4e-7 on the logits; the tolerances leave room for
-// other compilers and instruction sets, far below what the audio moves
-// (the two windows' logits differ by up to 0.05).
+// The largest differences seen are 2.3e-5 on the log-mel (a float DFT
+// against the reference's) and 1.9e-6 on the logits (of values up to 3.5).
+// The tolerances leave room for other compilers and instruction sets and
+// stay well below what a fault moves: the tanh form of GELU moves the
+// logits by 3.8e-4, the two windows' logits differ by up to 0.65.
 constexpr float kMelTolerance = 1e-4f;
-constexpr float kLogitTolerance = 1e-4f;
+constexpr float kLogitTolerance = 3e-5f;
 
 struct WeightsCase {
   const char* file;
@@ -101,6 +102,26 @@ TEST(WhisperDecoder, FedAtOnceOrOneByOneAndBranchesKeepTheirOwnCache) {
   EXPECT_EQ(branch->length(), 3);
 }
 
+TEST(WhisperDecoder, CandidateLogitsAreThoseOfTheWholeVocabulary) {
+  const auto model = Model::load(fixtureFolder());
+  const auto audio = model->encode(model->logMel(clipSamples(), 120));
+  const std::vector<int> tokens = whispertest::ids(reference()["tokens"]);
+  const auto whole = model->decoder(audio);
+  const auto some = model->decoder(audio);
+  const std::vector<int> candidates{tokens[3], 0, model->config().endOfText, tokens[3]};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Eigen::VectorXf all = whole->feed(std::span(&tokens[i], 1));
+    const Eigen::VectorXf picked = some->feedFor(std::span(&tokens[i], 1), candidates);
+    ASSERT_EQ(picked.size(), 4);
+    for (Eigen::Index j = 0; j < picked.size(); ++j) {
+      EXPECT_NEAR(picked(j), all(candidates[static_cast<std::size_t>(j)]), 1e-5f) << i << " " << j;
+    }
+  }
+  const int outside = model->config().vocabSize;
+  EXPECT_THROW(some->feedFor(std::span(&tokens[3], 1), std::span(&outside, 1)), ModelError);
+  EXPECT_EQ(some->length(), 3);
+}
+
 TEST(WhisperDecoder, RefusesTokensOutsideTheVocabularyAndPastTheLastPosition) {
   const auto model = Model::load(fixtureFolder());
   const auto decoder = model->decoder(model->encode(model->logMel(clipSamples(), 120)));
@@ -148,7 +169,12 @@ TEST(Transcription, StartsFromThePromptAndReadsNoSpeechWhereTheReferenceDoes) {
   ASSERT_FALSE(t.tokens.empty());
   EXPECT_EQ(t.tokens.front(), expectedFirst);
   EXPECT_LE(t.tokens.size(), 5u);
-  EXPECT_EQ(t.logProbabilities.size(), t.tokens.size() + 1);
+  EXPECT_EQ(t.logProbabilities.size(), t.tokens.size() + (t.ended ? 1 : 0));
+  // A limit of one token: that token and no end of text.
+  const Transcription one = transcribe(*model, clipSamples(), 120, 1);
+  EXPECT_EQ(one.tokens, std::vector<int>{expectedFirst});
+  EXPECT_FALSE(one.ended);
+  EXPECT_EQ(one.logProbabilities.size(), 1u);
   for (int id : t.tokens) {
     EXPECT_LT(id, c.endOfText) << "a special token or timestamp written";
     EXPECT_TRUE(std::find(c.suppressTokens.begin(), c.suppressTokens.end(), id) == c.suppressTokens.end()) << id;

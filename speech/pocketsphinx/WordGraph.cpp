@@ -1,4 +1,4 @@
-#include "speech/WordGraph.h"
+#include "speech/pocketsphinx/WordGraph.h"
 
 #include <fsg_model.h>
 

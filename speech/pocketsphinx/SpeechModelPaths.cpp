@@ -1,4 +1,4 @@
-#include "speech/SpeechModelPaths.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 
 #include <algorithm>
 #include <cmath>

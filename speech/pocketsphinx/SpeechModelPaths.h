@@ -15,9 +15,10 @@ struct SpeechModelPaths {
 
   // The model Debian's pocketsphinx-en-us installs.
   static SpeechModelPaths debianDefault();
-  // The acoustic model shipped in the model folder of programDir (adapted to
-  // the command grammar's words, Debian's dictionary still applies) when it
-  // is there and passes checkAcousticModel, otherwise Debian's. A model
+  // The acoustic model in the model folder of programDir (Debian's
+  // dictionary still applies) when one is put there and passes
+  // checkAcousticModel, otherwise Debian's; none ships, so the program runs
+  // on Debian's unless a packager puts one there. A model
   // folder that is there but fails the check is passed over, and what is
   // wrong with it is put into *shippedModelProblem when given.
   static SpeechModelPaths forProgram(const std::string& programDir,

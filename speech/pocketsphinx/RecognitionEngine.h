@@ -22,8 +22,8 @@
 
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
-#include "speech/RecognitionEvidence.h"
-#include "speech/SpeechModelPaths.h"
+#include "speech/pocketsphinx/RecognitionEvidence.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 
 struct ps_decoder_s;
 
@@ -82,6 +82,11 @@ public:
   // decoder's dictionary and builds the three searches.
   void setGrammar(const CommandGrammar& grammar);
   bool hasGrammar() const { return m_hasGrammar; }
+  // A new stream of sound: what the front end learnt of the channel from the
+  // utterances before (its noise estimate, which otherwise carries over from
+  // one utterance to the next) is forgotten, so that the next utterance
+  // decodes as the first after loading does.
+  void startStream();
   // Builds the rival searches of the given phrases (words separated by
   // single blanks) now rather than when one is first heard: each takes a
   // scan of the pronouncing dictionary.

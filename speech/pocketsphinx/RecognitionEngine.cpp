@@ -1,4 +1,4 @@
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 #include <pocketsphinx.h>
 #include <fsg_model.h>
@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/OrvimError.h"
-#include "speech/RejectionRule.h"
-#include "speech/WordGraph.h"
+#include "speech/pocketsphinx/RejectionRule.h"
+#include "speech/pocketsphinx/WordGraph.h"
 
 namespace orvim {
 
@@ -183,6 +183,10 @@ void RecognitionEngine::setGrammar(const CommandGrammar& grammar) {
   m_hasGrammar = true;
 }
 
+void RecognitionEngine::startStream() {
+  if (ps_start_stream(m_decoder) < 0) engineFailed("cannot start a stream");
+}
+
 void RecognitionEngine::prepareRivals(const std::vector<std::string>& phrases) {
   for (const auto& phrase : phrases) rivalSearch(phrase);
 }
@@ -213,7 +217,8 @@ DecodedPass RecognitionEngine::run(const char* search, const std::int16_t* sampl
   if (ps_set_search(decoder, search) < 0) engineFailed("a search cannot be selected");
   // No new stream: the front end's noise estimate (spectral subtraction)
   // carries over from what the decoder heard before, here the earlier
-  // passes over this utterance and the utterances before it. Restarting it
+  // passes over this utterance and the utterances before it since the last
+  // startStream() (the pipeline's reset). Restarting it
   // for every pass makes each pass's evidence depend on the utterance alone,
   // but the estimate then has only the utterance's lead-in to learn from:
   // measured, that cost 18 points of accuracy without rejection.

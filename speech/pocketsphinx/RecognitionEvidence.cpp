@@ -1,4 +1,4 @@
-#include "speech/RecognitionEvidence.h"
+#include "speech/pocketsphinx/RecognitionEvidence.h"
 
 #include <algorithm>
 #include <string_view>

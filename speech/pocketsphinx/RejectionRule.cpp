@@ -1,4 +1,6 @@
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/RejectionRule.h"
+
+#include "speech/SpeechEngine.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,8 +10,9 @@ namespace orvim {
 RejectionRule RejectionRule::fitted() {
   // tools/fit-rejection on the evidence of the seed-1 tuning corpora (448
   // clips of commands said digit by digit and 1890 of natural phrasings: 18
-  // voices, five conditions) decoded with the shipped grammar and the
-  // adapted model of voice/model. The threshold is the lowest at which no
+  // voices, five conditions) decoded with the shipped grammar and the model
+  // adapted to those voices that the program shipped then; it runs Debian's
+  // model now, which measured better on real voices. The threshold is the lowest at which no
   // more misheard utterances of the digit-by-digit tuning corpus got through
   // than with the rule fitted before the grammar learnt natural phrasings
   // (20); it kept 10 more right ones there, 315 of 342.
@@ -30,7 +33,7 @@ RejectionRule RejectionRule::fitted() {
   // tuning corpora scored above -0.3, well below the threshold, so they need
   // no offset of their own.
   rule.strictOffset = 0.0;
-  rule.strictPhrases = {"toggle", "save colors", "exit"};
+  rule.strictPhrases = windowActionPhrases();
   return rule;
 }
 
