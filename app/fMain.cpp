@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QMoveEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -546,7 +547,17 @@ bool fMain::eventFilter(QObject* watched, QEvent* event) {
       // A middle click on the result display pastes, as in a text field.
       if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) return true;
       return false;
+    case QEvent::ContextMenu:
+      // The menu of a right click opens on the release (below): opened on the
+      // press, as X delivers the request, the release that follows at once
+      // could land on its entry and choose it, and under a window manager
+      // close it again. The menu key's request opens it as usual.
+      return watched == labelSwitch && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse;
     case QEvent::MouseButtonRelease:
+      if (watched == labelSwitch && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        voiceMenu->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+      }
       if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
         // The primary selection, as X programs paste it.
         pasteNumber(QGuiApplication::clipboard()->supportsSelection() ? QClipboard::Selection
