@@ -1,6 +1,7 @@
 // Orvim's start-up: the application, the real message boxes and settings
 // store, then the main window's own start-up sequence.
 
+#include "app/CommandLine.h"
 #include "app/StartupOptions.h"
 #include "app/fMain.h"
 #include "platform/Desktop.h"
@@ -12,9 +13,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 int main(int argc, char* argv[]) {
+  // --help and --version print and end before anything of Qt starts, so they
+  // work without a display too.
+  const orvim::CommandLine line = orvim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), ORVIM_VERSION);
+  switch (line.action) {
+    case orvim::CommandLine::Action::Run: break;
+    case orvim::CommandLine::Action::PrintHelp:
+    case orvim::CommandLine::Action::PrintVersion:
+      std::fputs(line.text.c_str(), stdout);
+      return line.exitCode;
+    case orvim::CommandLine::Action::Refuse:
+      std::fputs(line.text.c_str(), stderr);
+      return line.exitCode;
+  }
   // The windows are laid out in twips converted by the screen's own DPI (a
   // 125% desktop gives 12 twips per pixel and a 450 x 574 window); Qt's
   // scaling on top of that would scale everything twice.
