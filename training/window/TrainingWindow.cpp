@@ -196,6 +196,8 @@ void TrainingWindow::buildLayout() {
   m_modelLabel = new QLabel(model);
   m_modelLabel->setObjectName(QStringLiteral("modelLabel"));
   m_modelLabel->setWordWrap(true);
+  m_modelLabel->setMinimumHeight(fontMetrics().lineSpacing() * 3);
+  m_modelLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   modelLayout->addWidget(m_modelLabel);
   auto* adaptRow = new QHBoxLayout;
   m_adaptButton = new QPushButton(QStringLiteral("&Adapt to my voice"), model);
@@ -213,6 +215,10 @@ void TrainingWindow::buildLayout() {
   m_adaptStep = new QLabel(model);
   m_adaptStep->setObjectName(QStringLiteral("adaptStep"));
   m_adaptStep->setWordWrap(true);
+  // Room for a message of three lines ("Your adapted model is removed; …"):
+  // the window does not grow with a wrapped label's text, it would be cut.
+  m_adaptStep->setMinimumHeight(fontMetrics().lineSpacing() * 3);
+  m_adaptStep->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   modelLayout->addWidget(m_adaptStep);
   auto* standardRow = new QHBoxLayout;
   standardRow->addStretch(1);
@@ -296,7 +302,13 @@ void TrainingWindow::recordingFinished(const RecordedTake& take) {
 }
 
 void TrainingWindow::recordingFailed(const QString& message) {
-  setVerdict(TakeState::Refused, QStringLiteral("The microphone could not be used: %1").arg(message));
+  // "No audio capture device could be opened: no sound server is running
+  // (PulseAudio or PipeWire)" reads "The microphone could not be used: no
+  // sound server is running (PulseAudio or PipeWire)".
+  QString cause = message;
+  const QString opening = QStringLiteral("No audio capture device could be opened: ");
+  if (cause.startsWith(opening)) cause = cause.mid(opening.size());
+  setVerdict(TakeState::Refused, QStringLiteral("The microphone could not be used: %1").arg(cause));
   updateControls();
   emit takeChecked(m_state);
 }

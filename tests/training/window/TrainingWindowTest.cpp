@@ -334,6 +334,30 @@ TEST_F(TrainingWindowTest, UseTheStandardModelAgainRemovesTheUsersModelAndKeepsT
   EXPECT_FALSE(standard->isEnabled());
   EXPECT_TRUE(text("modelLabel").contains(QStringLiteral("uses the standard voice model")));
   EXPECT_EQ(readTakes(takesDir()).size(), 1u);
+  // Both messages show whole: each label is as high as its wrapped text.
+  QCoreApplication::processEvents();
+  for (const char* name : {"adaptStep", "modelLabel"}) {
+    auto* label = child<QLabel>(name);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << ": " << label->text().toStdString();
+  }
+}
+
+// With no sound server the message names it, as the calculator's does.
+TEST_F(TrainingWindowTest, WithoutASoundServerTheMicrophoneMessageSaysSo) {
+  QTemporaryDir pulse;
+  qputenv("PULSE_SERVER", ("unix:" + pulse.path() + "/no-server-here").toLocal8Bit());
+  QFile config(pulse.filePath(QStringLiteral("client.conf")));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write("autospawn = no\n");
+  config.close();
+  qputenv("PULSE_CLIENTCONFIG", config.fileName().toLocal8Bit());
+  open();
+  EXPECT_EQ(record(""), TakeState::Refused);
+  EXPECT_TRUE(text("verdictLabel").contains(
+      QStringLiteral("The microphone could not be used: no sound server is running (PulseAudio or PipeWire)")))
+      << text("verdictLabel").toStdString();
+  qunsetenv("PULSE_SERVER");
+  qunsetenv("PULSE_CLIENTCONFIG");
 }
 
 // Adapting from the window: the takes of the folder, the model put in
