@@ -292,6 +292,7 @@ void fMain::connectTrays() {
   }
   connect(this, &Form::surfaceMouseMoved, this, [this] { arrows.resetHighlights(); });
   connect(Image2, &DragStrip::mouseMoved, this, [this] { m_trayDock.reDock(); });
+  connect(&m_selectionReader, &SelectionReader::finished, this, &fMain::pasteText);
   connect(this, &Form::painted, this, [this] { m_trayDock.reShow(); });
   connect(this, &Form::painted, this, [this] {
     if (!m_voicePending) return;
@@ -501,8 +502,28 @@ void fMain::saveColors() {
   }
 }
 
-void fMain::pasteNumber(QClipboard::Mode mode) {
-  const QString text = QGuiApplication::clipboard()->text(mode);
+// The selection is read in the background (an owner that never answers, or
+// megabytes of text, must not freeze the window); its number is typed when
+// the text arrives.
+void fMain::pasteNumber(QClipboard::Mode mode) { m_selectionReader.read(mode); }
+
+void fMain::pasteText(QClipboard::Mode mode, const SelectionText& selection) {
+  const QString holder = mode == QClipboard::Selection ? QStringLiteral("The selection holds no number: ")
+                                                        : QStringLiteral("The clipboard holds no number: ");
+  switch (selection.kind) {
+    case SelectionText::Kind::Text: break;
+    case SelectionText::Kind::Empty: setStatusText((holder + QStringLiteral("it is empty")).toStdString()); return;
+    case SelectionText::Kind::TimedOut:
+      setStatusText(mode == QClipboard::Selection ? "The selection did not answer; nothing pasted"
+                                                  : "The clipboard did not answer; nothing pasted");
+      return;
+    case SelectionText::Kind::TooLong:
+      setStatusText((holder + (selection.bytes > 0 ? QStringLiteral("too long (%1 characters)").arg(selection.bytes)
+                                                   : QStringLiteral("too long for the display")))
+                        .toStdString());
+      return;
+  }
+  const QString text = selection.text;
   const PastedNumber pasted = readPastedNumber(text.toStdString());
   if (const auto* typed = std::get_if<PastedKeys>(&pasted)) {
     for (KeypadCommand command : typed->keys) dispatchCommand(command);
@@ -513,8 +534,6 @@ void fMain::pasteNumber(QClipboard::Mode mode) {
   } else {
     // Nothing changes but the status line, which says why.
     const std::string reason = std::get<PasteRefusal>(pasted).reason;
-    const QString holder = mode == QClipboard::Selection ? QStringLiteral("The selection holds no number: ")
-                                                          : QStringLiteral("The clipboard holds no number: ");
     const QString shown = reason == "not a number" ? text.simplified() : QString::fromStdString(reason);
     setStatusText((holder + (shown.isEmpty() ? QStringLiteral("it is empty") : shown)).toStdString());
   }

@@ -11,7 +11,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   # build
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # speech: engine, model, capture, noise suppression
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
