@@ -392,6 +392,19 @@ void TrainingWindow::startAdaptation() {
     m_adaptStep->setText(coloured(QStringLiteral("#b00020"), missing));
     return;
   }
+  const int takes = m_store->takeCount();
+  if (takes < kTakesForAUsefulModel) {
+    const QString question =
+        QStringLiteral("You have recorded %1. A model adapted to fewer than %2 seldom hears you better than the "
+                       "standard one, and can hear you worse. Adapt anyway?")
+            .arg(QString::fromStdString(takesText(static_cast<std::size_t>(takes))),
+                 QString::fromStdString(takesText(kTakesForAUsefulModel)));
+    const bool goAhead = m_settings.confirmFewTakes
+                             ? m_settings.confirmFewTakes(question)
+                             : QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                                     QMessageBox::No) == QMessageBox::Yes;
+    if (!goAhead) return;
+  }
   const SpeechModelPaths base = standardModel(m_settings.programDir);
   m_adaptBar->setValue(0);
   m_adaptStep->setText(QStringLiteral("Starting…"));
@@ -424,7 +437,8 @@ void TrainingWindow::useStandardModel() {
 void TrainingWindow::updateModelStatus() {
   if (!userModelPresent()) {
     m_modelLabel->setText(QStringLiteral("The calculator uses the standard voice model. When you have recorded "
-                                         "the phrases, adapt it to your voice."));
+                                         "the phrases (%1 at least), adapt it to your voice.")
+                              .arg(QString::fromStdString(takesText(kTakesForAUsefulModel))));
   } else if (const std::optional<OrvimError> problem = acousticModelProblem(userModelDir().toStdString())) {
     m_modelLabel->setText(QStringLiteral("Your adapted voice model cannot be used (%1); the calculator uses the "
                                          "standard model.")
