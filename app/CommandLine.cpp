@@ -1,34 +1,42 @@
 #include "app/CommandLine.h"
 
+#include "voice/EngineChoice.h"
+
+#include <stdexcept>
+
 namespace orvim {
 
-namespace {
-
-const char* const kUsage =
-    "Usage: orvim [--help | --version]\n"
-    "Starts the voice-driven calculator. The keypad, the keyboard and spoken commands\n"
-    "(\"five plus three equals\") drive it; see the README for the keys and phrases.\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n";
-
-}  // namespace
+const char* const kCommandLineUsage =
+    "usage: orvim [--help | --version] [--engine whisper|pocketsphinx]\n"
+    "             [--whisper-model FOLDER | --whisper-model-name ORG/NAME]\n"
+    "  --help                print this text and exit\n"
+    "  --version             print the version and exit\n"
+    "  --engine              the speech engine (setting \"engine\" of the section \"speech\")\n"
+    "  --whisper-model       a folder with a Whisper model as the model hub serves it (\"whisper-model\")\n"
+    "  --whisper-model-name  a Whisper model by its hub name, found in the hub's download cache\n"
+    "                        (\"whisper-model-name\"; default openai/whisper-tiny.en)\n"
+    "Nothing is downloaded: tools/setup.sh fetches the model into the cache.\n";
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, const std::string& version) {
   CommandLine line;
-  // The first argument decides; "orvim --version --help" prints the version.
   if (arguments.empty()) return line;
+  // The first argument decides; "orvim --version --help" prints the version.
   const std::string& first = arguments.front();
   if (first == "--help" || first == "-h") {
     line.action = CommandLine::Action::PrintHelp;
-    line.text = kUsage;
-  } else if (first == "--version") {
+    line.text = kCommandLineUsage;
+    return line;
+  }
+  if (first == "--version") {
     line.action = CommandLine::Action::PrintVersion;
     line.text = "orvim " + version + "\n";
-  } else {
+    return line;
+  }
+  try {
+    EngineRequest::fromArguments(arguments, {});
+  } catch (const std::invalid_argument& error) {
     line.action = CommandLine::Action::Refuse;
-    const bool option = first.size() > 1 && first[0] == '-';
-    line.text = std::string("orvim: ") + (option ? "unknown option '" : "unexpected argument '") + first + "'\n" +
-                kUsage;
+    line.text = std::string("orvim: ") + error.what() + "\n" + kCommandLineUsage;
     line.exitCode = 2;
   }
   return line;

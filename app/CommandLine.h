@@ -1,13 +1,17 @@
 #pragma once
-// The calculator's command line. It takes no arguments of its own beyond the
-// conventional --help and --version, which print and end the program before
-// any window opens; anything else is refused with a one-line error and the
-// usage. The environment's testing aids are StartupOptions'.
+// The calculator's command line, read before anything of Qt starts: --help
+// and --version print and end the program before any window opens, and an
+// option the engine options (EngineRequest) do not know is refused with a
+// one-line error and the usage. The environment's testing aids are
+// StartupOptions'.
 
 #include <string>
 #include <vector>
 
 namespace orvim {
+
+// The usage text, ending in a line feed.
+extern const char* const kCommandLineUsage;
 
 struct CommandLine {
   enum class Action { Run, PrintHelp, PrintVersion, Refuse };

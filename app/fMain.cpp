@@ -5,10 +5,13 @@
 #include "voice/PhraseInterpreter.h"
 #include "calculator/Keypad.h"
 #include "calculator/PastedNumber.h"
+#include "platform/AccessibleRoles.h"
+#include "platform/Announcer.h"
 #include "platform/DisplayBox.h"
 #include "platform/DragStrip.h"
 #include "platform/Desktop.h"
 #include "platform/Label.h"
+#include "platform/PressableAccessible.h"
 #include "platform/PushButton.h"
 #include "platform/Shape.h"
 #include "platform/WindowRegion.h"
@@ -27,7 +30,9 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QScreen>
+#include <QSlider>
 
 #include <algorithm>
 #include <variant>
@@ -86,6 +91,66 @@ QString spokenName(KeypadCommand command, std::string_view caption) {
   }
 }
 
+// Whether the result display is read out after a command: after "=" always
+// (the user asked for the result), after the other commands that compute
+// ("2 + 3 *" shows 5, "%", "-/+", "del", "AC") when it changed, never after
+// a digit or the point, which the screen reader already echoes as typed.
+bool announcesResult(KeypadCommand command, bool resultChanged) {
+  switch (command) {
+    case KeypadCommand::Digit0:
+    case KeypadCommand::Digit1:
+    case KeypadCommand::Digit2:
+    case KeypadCommand::Digit3:
+    case KeypadCommand::Digit4:
+    case KeypadCommand::Digit5:
+    case KeypadCommand::Digit6:
+    case KeypadCommand::Digit7:
+    case KeypadCommand::Digit8:
+    case KeypadCommand::Digit9:
+    case KeypadCommand::Point: return false;
+    case KeypadCommand::Equals: return true;
+    case KeypadCommand::Plus:
+    case KeypadCommand::Minus:
+    case KeypadCommand::Times:
+    case KeypadCommand::Divide:
+    case KeypadCommand::AllClear:
+    case KeypadCommand::Power:
+    case KeypadCommand::Percent:
+    case KeypadCommand::ChangeSign:
+    case KeypadCommand::Delete: return resultChanged;
+  }
+  return false;
+}
+
+// What a screen reader calls each tray, and the side it names in an
+// announcement.
+QString sideName(TrayDock::Side side) {
+  switch (side) {
+    case TrayDock::Side::Right: return QStringLiteral("Right");
+    case TrayDock::Side::Left: return QStringLiteral("Left");
+    case TrayDock::Side::Bottom: return QStringLiteral("Bottom");
+    case TrayDock::Side::Top: return QStringLiteral("Top");
+  }
+  return {};
+}
+
+TrayDock::Side sideOf(Arrow arrow) {
+  switch (arrow) {
+    case Arrow::Out:
+    case Arrow::In: return TrayDock::Side::Right;
+    case Arrow::LOut:
+    case Arrow::LIn: return TrayDock::Side::Left;
+    case Arrow::BOut:
+    case Arrow::BIn: return TrayDock::Side::Bottom;
+    case Arrow::TOut:
+    case Arrow::TIn: return TrayDock::Side::Top;
+  }
+  return TrayDock::Side::Right;
+}
+
+constexpr std::array<TrayDock::Side, 4> kTrayOrder{TrayDock::Side::Right, TrayDock::Side::Left,
+                                                   TrayDock::Side::Bottom, TrayDock::Side::Top};
+
 // The Click of an arrow: Out arrows slide their tray out, In arrows in.
 void arrowClick(TrayDock& dock, Arrow arrow) {
   switch (arrow) {
@@ -134,6 +199,13 @@ void fMain::createControls() {
       auto* image = new ArrowImage(place.direction, index == 0 ? kRestingGreen : kLitGreen, this);
       image->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(place.name)).arg(index));
       image->setAccessibleName(QLatin1String(place.accessibleName));
+      // One arrow to the keyboard and to assistive technology: the resting
+      // picture; the lit one is only its look under the mouse.
+      if (index == 0) {
+        image->setFocusPolicy(Qt::TabFocus);
+      } else {
+        hideFromAccessibility(image);
+      }
       placeTwips(image, place.left, place.top, place.width, place.height);
       arrows[place.arrow][index] = image;
     }
@@ -142,7 +214,7 @@ void fMain::createControls() {
   const auto makeShape = [this](Shape::Kind kind, const char* name, double l, double t, double w, double h) {
     auto* shape = new Shape(kind, kGrey, kind == Shape::Kind::Circle ? 2 : 1, this);
     shape->setObjectName(QLatin1String(name));
-    shape->setAccessibleName(kind == Shape::Kind::Circle ? QStringLiteral("Ring") : QStringLiteral("Grip line"));
+    hideFromAccessibility(shape);
     placeTwips(shape, l, t, w, h);
     return shape;
   };
@@ -151,6 +223,8 @@ void fMain::createControls() {
     auto* label = new Label(text, font, this);
     label->setObjectName(QLatin1String(name));
     label->setTextColor(color);
+    // Over the user's skin: the outline keeps the text readable on any.
+    label->setOutlined(true);
     moveTwips(label, l, t);
     return label;
   };
@@ -168,12 +242,19 @@ void fMain::createControls() {
   Line1[1] = makeShape(Shape::Kind::HorizontalLine, "Line1(1)", 1080, 570, 3585, 15);
   Image2 = new DragStrip(this);
   Image2->setObjectName(QStringLiteral("Image2"));
-  Image2->setAccessibleName(QStringLiteral("Move the window"));
+  // Moved by the mouse only; the window manager moves it for the keyboard.
+  hideFromAccessibility(Image2);
   placeTwips(Image2, 1065, 330, 3645, 360);
 
   Shape1 = makeShape(Shape::Kind::Circle, "Shape1", 4785, 330, 315, 315);
   labelExit = makeLabel("labelExit", QStringLiteral("X"), bold825, kDarkGrey, 4890, 390);
   labelExit->makePressable(QStringLiteral("exit"));
+  // The rings around T, S and X show their focus, around the letter rather
+  // than over it.
+  for (const auto& [label, ring] : {std::pair{labelToggle, Shape2}, {labelSave, Shape3}, {labelExit, Shape1}}) {
+    label->setFocusIndicator(ring);
+    ring->showFocusOf(label);
+  }
 
   tResult = new DisplayBox(QStringLiteral("0"), makeFont(QStringLiteral("MS Sans Serif"), 24, false), Qt::AlignRight,
                            DisplayBox::Border::Single, kDisplayBackground, this);
@@ -197,8 +278,12 @@ void fMain::createControls() {
   placeTwips(tval[1], 3210, 1635, 1935, 405);
 
   labelSwitch = makeLabel("labelSwitch", QStringLiteral("Stop Voice Recognition"), bold975, Qt::white, 2325, 2115);
-  // Called by its text, which says what a press does.
-  labelSwitch->makePressable(QString());
+  // A toggle to assistive technology: checked while voice input really
+  // listens (not after a failed start, whatever the caption says); the
+  // caption, what a press does, is its description.
+  labelSwitch->makePressable(QStringLiteral("Voice recognition"));
+  labelSwitch->setAccessibleDescription(labelSwitch->caption());
+  setAccessibleChecked(labelSwitch, false);
   // Right-click: the way to the voice training program.
   voiceMenu = new QMenu(this);
   voiceMenu->setObjectName(QStringLiteral("voiceMenu"));
@@ -214,17 +299,23 @@ void fMain::createControls() {
   Label1->setAccessibleName(QStringLiteral("Date and time"));
   Label1->setAlignment(Qt::AlignCenter);
   Label1->setTextColor(toQColor(GetSysColor(24)));
+  Label1->setOutlined(true);
+  makeAccessibleReadOnlyText(Label1, QAccessible::StaticText);
   placeTwips(Label1, 1560, 2490, 3495, 375);
 
   createKeypad();
 
   labelStatus = makeLabel("labelStatus", QStringLiteral("Ready to roll."), bold975, Qt::white, 465, 5970);
   labelStatus->setAccessibleName(QStringLiteral("Status"));
+  makeAccessibleReadOnlyText(labelStatus, QAccessible::StatusBar);
+  m_announcer = new Announcer(labelStatus);
 
-  // The displays take the focus from a click only (to select and copy);
-  // Tab runs through the keypad in reading order, then T, S, X and the
-  // voice switch, and comes back round from the result display.
-  for (DisplayBox* box : {tResult, tval[0], toper, tval[1]}) box->setFocusPolicy(Qt::ClickFocus);
+  // Tab runs from the result display through the keypad in reading order,
+  // then T, S, X, the voice switch and the arrows, on through the open trays
+  // and back round to the result display. The operand and operator boxes
+  // take the focus from a click only (to select and copy).
+  tResult->setFocusPolicy(Qt::StrongFocus);
+  for (DisplayBox* box : {tval[0], toper, tval[1]}) box->setFocusPolicy(Qt::ClickFocus);
   std::vector<const KeypadKey*> readingOrder;
   for (const KeypadKey& key : kKeypad) readingOrder.push_back(&key);
   std::stable_sort(readingOrder.begin(), readingOrder.end(), [](const KeypadKey* a, const KeypadKey* b) {
@@ -240,11 +331,25 @@ void fMain::createControls() {
     setTabOrder(previous, label);
     previous = label;
   }
+  for (const ArrowPlace& place : kArrowPlaces) {
+    setTabOrder(previous, arrows[place.arrow][0]);
+    previous = arrows[place.arrow][0];
+  }
+  m_lastInTabOrder = previous;
 
   connect(labelExit, &Label::clicked, this, &fMain::exitProgram);
   connect(labelSwitch, &Label::clicked, this, [this] {
+    const bool wasListening = m_voice.listening();
     labelSwitch->setCaption(QString::fromStdString(m_voice.labelSwitchClick(labelSwitch->caption().toStdString())));
+    if (m_voice.listening() != wasListening) {
+      m_announcer->say(m_voice.listening() ? QStringLiteral("Voice recognition on")
+                                           : QStringLiteral("Voice recognition off"),
+                       Announcer::Politeness::Polite);
+    }
   });
+  connect(labelSwitch, &Label::captionChanged, labelSwitch, &QWidget::setAccessibleDescription);
+  connect(&m_voice, &VoiceInput::listeningChanged, this,
+          [this](bool listening) { setAccessibleChecked(labelSwitch, listening); });
   connect(&m_voice, &VoiceInput::recognized, this, [this](const std::string& phraseText, bool continuesUtterance) {
     // Phrases said in one breath show together, in order.
     if (continuesUtterance && !m_utteranceText.empty() && !phraseText.empty()) {
@@ -261,6 +366,13 @@ void fMain::createControls() {
   connect(&m_voice, &VoiceInput::startUpFailed, this, &fMain::startupErrorReport);
   connect(&m_voice, &VoiceInput::switchCaptionChanged, this,
           [this](const std::string& caption) { labelSwitch->setCaption(QString::fromStdString(caption)); });
+  // Voice runs on another engine than the one asked for: the status line
+  // says which and why (cut to its width; whole in its tooltip).
+  connect(&m_voice, &VoiceInput::engineLoaded, this, [this](const std::string&, const std::string& notice) {
+    if (notice.empty()) return;
+    setStatusText(notice);
+    labelStatus->setToolTip(QString::fromStdString(notice));
+  });
   connect(labelSave, &Label::clicked, this, &fMain::saveColors);
 }
 
@@ -286,7 +398,13 @@ void fMain::connectTrays() {
   for (const ArrowPlace& place : kArrowPlaces) {
     const Arrow arrow = place.arrow;
     for (ArrowImage* image : arrows[arrow]) {
-      connect(image, &ArrowImage::clicked, this, [this, arrow] { arrowClick(m_trayDock, arrow); });
+      connect(image, &ArrowImage::clicked, this, [this, arrow] {
+        arrowClick(m_trayDock, arrow);
+        const TrayDock::Side side = sideOf(arrow);
+        m_announcer->say(sideName(side) + (m_trayDock.isOpen(side) ? QStringLiteral(" tray out")
+                                                                    : QStringLiteral(" tray in")),
+                         Announcer::Politeness::Polite);
+      });
       connect(image, &ArrowImage::mouseMoved, this, [this, arrow] { arrows.highlight(arrow); });
     }
   }
@@ -369,7 +487,7 @@ void fMain::startupErrorReport(const OrvimError& error) {
   m_services.messageBox.show(kStartupErrorText + error.messageText(), MsgButtons::Ok, MsgIcon::Critical);
 }
 
-void fMain::showDateTime() { Label1->setText(generalDateTimeText()); }
+void fMain::showDateTime() { Label1->setCaption(generalDateTimeText()); }
 
 void fMain::centreOnScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -382,30 +500,81 @@ void fMain::centreOnScreen() {
 // "1 / 0 =" shows 0 and "Division by zero is undefined" on the status line
 // until the next key, which puts the earlier status back.
 void fMain::dispatchCommand(KeypadCommand command) {
+  const QString before = tResult->text();
   m_calculator.dispatchCommand(command);
   writeDisplays();
   const std::string failure = m_calculator.failureText();
   if (!failure.empty()) {
-    if (!m_failureShown) m_statusBeforeFailure = labelStatus->text();
+    if (!m_failureShown) m_statusBeforeFailure = m_statusText;
     m_failureShown = true;
     showStatus(QString::fromStdString(failure));
   } else if (m_failureShown) {
     m_failureShown = false;
     showStatus(m_statusBeforeFailure);
   }
+  if (announcesResult(command, tResult->text() != before)) announceResult();
 }
+
+// The result display, read out once this pass of events is over: a phrase's
+// commands, or a pasted number's digits, end in one announcement.
+void fMain::announceResult() { m_announcer->say(tResult->text(), Announcer::Politeness::Assertive); }
 
 void fMain::writeDisplays() {
   const DisplayTexts& texts = m_calculator.displays();
-  tResult->setText(QString::fromStdString(texts.tResult));
-  tval[0]->setText(QString::fromStdString(texts.tval0));
-  tval[1]->setText(QString::fromStdString(texts.tval1));
-  toper->setText(QString::fromStdString(texts.toper));
+  tResult->setDisplayText(QString::fromStdString(texts.tResult));
+  tval[0]->setDisplayText(QString::fromStdString(texts.tval0));
+  tval[1]->setDisplayText(QString::fromStdString(texts.tval1));
+  toper->setDisplayText(QString::fromStdString(texts.toper));
 }
 
 // "T" and the spoken "toggle": all four trays in when all are open, else
 // every closed one out.
-void fMain::toggleTrays() { m_trayDock.toggleTrays(); }
+void fMain::toggleTrays() {
+  m_trayDock.toggleTrays();
+  int open = 0;
+  for (TrayDock::Side side : kTrayOrder) open += m_trayDock.isOpen(side) != 0 ? 1 : 0;
+  if (open == 0) {
+    m_announcer->say(QStringLiteral("Skin trays in"), Announcer::Politeness::Polite);
+  } else {
+    m_announcer->say(open == 4 ? QStringLiteral("Skin trays out") : QStringLiteral("%1 skin trays out").arg(open),
+                     Announcer::Politeness::Polite);
+  }
+}
+
+// Tab from the last control of the main window goes on into the first open
+// tray, Tab from a tray's last control into the next open tray or back to the
+// main window; Shift+Tab the other way round. Within a window Tab is Qt's.
+bool fMain::tabAcrossWindows(QWidget* from, bool forward) {
+  std::vector<QWidget*> windows{this};
+  for (TrayDock::Side side : kTrayOrder) {
+    SkinTray* tray = m_trayDock.tray(side);
+    if (tray != nullptr && m_trayDock.isOpen(side) != 0 && tray->isVisible()) windows.push_back(tray);
+  }
+  const auto firstOf = [this](QWidget* window) -> QWidget* {
+    if (window == this) return tResult;
+    return static_cast<SkinTray*>(window)->slider(0);
+  };
+  const auto lastOf = [this](QWidget* window) -> QWidget* {
+    if (window == this) return m_lastInTabOrder;
+    return static_cast<SkinTray*>(window)->text(SkinTray::kRows - 1);
+  };
+  const auto at = std::find(windows.begin(), windows.end(), from->window());
+  if (at == windows.end()) return false;
+  if (from != (forward ? lastOf(*at) : firstOf(*at))) return false;
+  const auto count = static_cast<std::ptrdiff_t>(windows.size());
+  const std::ptrdiff_t here = at - windows.begin();
+  QWidget* next = windows[static_cast<std::size_t>((here + (forward ? 1 : count - 1)) % count)];
+  QWidget* target = forward ? firstOf(next) : lastOf(next);
+  // The focus lands there once the window manager has made the window
+  // active; the focus ring shows as after any Tab.
+  target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  if (next != from->window()) {
+    next->setAttribute(Qt::WA_KeyboardFocusChange);
+    next->raise();
+    next->activateWindow();
+  }
+  return true;
+}
 
 void fMain::startVoiceTraining() {
   const QString folder =
@@ -434,6 +603,12 @@ void fMain::setStatusText(const std::string& text) {
 void fMain::showStatus(const QString& text) {
   const int room = width() - labelStatus->x() - labelStatus->x() / 2;
   labelStatus->setCaption(QFontMetrics(labelStatus->font()).elidedText(text, Qt::ElideRight, room));
+  // What was heard, and the other news of the status line, is said whole
+  // (the line itself may be cut short), after the result rather than
+  // cutting it off.
+  if (text == m_statusText) return;
+  m_statusText = text;
+  m_announcer->say(text, Announcer::Politeness::Polite, QStringLiteral("status"));
 }
 
 void fMain::exitProgram() {
@@ -473,12 +648,7 @@ void fMain::loadSkinPalette() {
   }
 }
 
-void fMain::paintSkin() {
-  std::int16_t mid1 = 0, mid2 = 0, mid3 = 0;
-  skinBandEdges(widthTwips(), mid1, mid2, mid3);
-  m_gradient.MetalCylander(m_palette.stopColor(0), m_palette.stopColor(1), m_palette.stopColor(2),
-                           m_palette.stopColor(3), mid1, mid2, mid3, this);
-}
+void fMain::paintSkin() { orvim::paintSkin(m_gradient, m_palette, widthTwips(), this); }
 
 void fMain::changeSkin() {
   paintSkin();
@@ -527,10 +697,13 @@ void fMain::pasteText(QClipboard::Mode mode, const SelectionText& selection) {
   const PastedNumber pasted = readPastedNumber(text.toStdString());
   if (const auto* typed = std::get_if<PastedKeys>(&pasted)) {
     for (KeypadCommand command : typed->keys) dispatchCommand(command);
+    // A pasted number was not typed key by key: nothing echoed it.
+    announceResult();
   } else if (const auto* operand = std::get_if<PastedOperand>(&pasted)) {
     m_calculator.enterOperandText(operand->text);
     writeDisplays();
     if (m_failureShown) setStatusText(m_statusBeforeFailure.toStdString());
+    announceResult();
   } else {
     // Nothing changes but the status line, which says why.
     const std::string reason = std::get<PasteRefusal>(pasted).reason;
@@ -548,6 +721,7 @@ void fMain::endKeyboardNavigation() {
   // Enter runs "=" once more.
   setAttribute(Qt::WA_KeyboardFocusChange, false);
   if (QWidget* focused = focusWidget()) focused->update();
+  for (Shape* ring : {Shape1, Shape2, Shape3}) ring->update();
 }
 
 bool fMain::eventFilter(QObject* watched, QEvent* event) {
@@ -594,6 +768,10 @@ bool fMain::eventFilter(QObject* watched, QEvent* event) {
   // The window commands work in every window of the program (not inside a
   // message box, which keeps its own keys).
   if (window == this || qobject_cast<Form*>(window) != nullptr) {
+    if ((key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier) ||
+        key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && modifiers == Qt::ShiftModifier)) {
+      if (tabAcrossWindows(widget, key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier)) return true;
+    }
     if (modifiers == Qt::ControlModifier) {
       switch (key->key()) {
         case Qt::Key_Q: exitProgram(); return true;

@@ -32,6 +32,7 @@ class QPushButton;
 
 namespace orvim {
 
+class Announcer;
 class DisplayBox;
 class DragStrip;
 class Label;
@@ -85,6 +86,9 @@ public:
   bool voiceStartHasRun() const { return m_voiceStartRan; }
 
   const Calculator& calculator() const { return m_calculator; }
+  // What the screen reader is told without a move of the focus: results,
+  // the status line's news, the trays sliding.
+  const Announcer& announcer() const { return *m_announcer; }
 
   // Controls, for the parts that act on them and for tests.
   DisplayBox* tResult = nullptr;
@@ -138,6 +142,11 @@ private:
   void showStatus(const QString& text);
   // The keys or the mouse are used again after Tab moved the focus.
   void endKeyboardNavigation();
+  void announceResult();
+  // Tab or Shift+Tab on the last or first control of a window: the focus
+  // moves on into the next open window of the program. False when the key
+  // stays with the window.
+  bool tabAcrossWindows(QWidget* from, bool forward);
 
   MainServices m_services;
   Calculator m_calculator;
@@ -152,6 +161,10 @@ private:
   bool m_keyboardNavigation = false;
   TrayDock m_trayDock;
   SelectionReader m_selectionReader{kMaxPastedTextBytes};
+  Announcer* m_announcer = nullptr;
+  QWidget* m_lastInTabOrder = nullptr;
+  // The status line's whole text, as last announced.
+  QString m_statusText = QStringLiteral("Ready to roll.");
   // The status line shows why a calculation failed; the next key or phrase
   // puts back what it showed before.
   bool m_failureShown = false;

@@ -8,18 +8,22 @@
 #include "platform/IniSettingsStore.h"
 #include "platform/QtMessageBox.h"
 #include "speech/UserModelFolder.h"
+#include "speech/whisper/ModelCache.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "voice/EngineChoice.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 int main(int argc, char* argv[]) {
-  // --help and --version print and end before anything of Qt starts, so they
-  // work without a display too.
+  // --help, --version and a wrong option print and end before anything of Qt
+  // starts, so they work without a display too.
   const orvim::CommandLine line = orvim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), ORVIM_VERSION);
   switch (line.action) {
     case orvim::CommandLine::Action::Run: break;
@@ -51,7 +55,27 @@ int main(int argc, char* argv[]) {
   };
   // The environment's testing aids are read here, once, and handed down.
   const orvim::StartupOptions options = orvim::StartupOptions::fromEnvironment();
+  // The speech engine: the command line over the settings.
+  std::vector<std::string> arguments;
+  const QStringList given = QApplication::arguments();
+  for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
+  // parseCommandLine has checked the options already.
+  orvim::EngineRequest engineRequest;
+  try {
+    engineRequest = orvim::EngineRequest::fromArguments(
+        arguments, orvim::EngineRequest::fromSettings(settings, orvim::kCalculatorApplicationName));
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "orvim: %s\n%s", error.what(), orvim::kCommandLineUsage);
+    return 2;
+  }
   orvim::VoiceInputSettings voice;
+  voice.engine = orvim::chooseEngine(engineRequest, [](std::string_view repoId) {
+    return orvim::whisper::findCachedModel(repoId);
+  });
+  // Loaded on the recogniser's worker once the window has painted itself.
+  voice.makeWhisper = [name = voice.engine.whisperName](const std::string& folder) -> std::unique_ptr<orvim::SpeechEngine> {
+    return std::make_unique<orvim::whisper::WhisperEngine>(folder, name);
+  };
   voice.microphone = [wav = options.microphoneWav] { return orvim::makeMicrophone(wav); };
   // The model adapted to the user's voice by orvim-voice-training, when there
   // is one; read at start-up.

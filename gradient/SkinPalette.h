@@ -28,11 +28,12 @@ struct SkinPalette {
   // from a hand-edited settings file) are clamped into the channel so that
   // they cannot spill into a neighbouring channel or the system-colour bit.
   ColorValue stopColor(int stop) const {
-    return rgbColor(clampChannel(SkinRed[stop]), clampChannel(SkinGreen[stop]), clampChannel(SkinBlue[stop]));
+    return rgbColor(channel(SkinRed[stop]), channel(SkinGreen[stop]), channel(SkinBlue[stop]));
   }
 
-private:
-  static int clampChannel(std::int16_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+  // A stored component as a colour channel: clamped into 0-255. Every use of
+  // a component as a colour goes through here.
+  static int channel(std::int16_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 };
 
 // The right edges of a window's three skin bands, as MetalCylander takes them:
@@ -41,5 +42,13 @@ private:
 // rounded to 32 bits first, the halves and thirds are truncating integer
 // divisions; an edge beyond 16 bits raises the overflow error as OrvimError.
 void skinBandEdges(double widthTwips, std::int16_t& mid1, std::int16_t& mid2, std::int16_t& mid3);
+
+class clsGradient;
+class DrawingSurface;
+
+// Paints a window's skin, the main window's and each tray's alike: its whole
+// client area, three bands through the palette's four stops (MetalCylander)
+// at the band edges of its width in twips. Raises OrvimError as those do.
+void paintSkin(clsGradient& gradient, const SkinPalette& palette, double widthTwips, DrawingSurface* window);
 
 }  // namespace orvim

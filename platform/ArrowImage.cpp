@@ -1,6 +1,9 @@
 #include "platform/ArrowImage.h"
 
+#include "platform/FocusRing.h"
 #include "platform/PressableAccessible.h"
+
+#include <QKeyEvent>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +34,17 @@ void ArrowImage::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(m_color);
   painter.drawPolygon(triangle);
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) paintFocusRing(painter, QRectF(rect()));
+}
+
+void ArrowImage::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat() && event->modifiers() == Qt::NoModifier &&
+      (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    press();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ArrowImage::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 // An arrow picture: a solid triangle on a transparent ground, its base along one
 // edge and its point in the middle of the opposite edge. Reports clicks and
 // mouse moves over it; assistive technology sees a button with a press action.
+// Made focusable, Space or Enter presses it and a ring shows the focus.
 
 #include <QColor>
 #include <QWidget>
@@ -31,6 +32,7 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   Direction m_direction;

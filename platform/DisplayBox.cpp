@@ -1,5 +1,7 @@
 #include "platform/DisplayBox.h"
 
+#include "platform/AccessibleRoles.h"
+#include "platform/FocusRing.h"
 #include "platform/FontFit.h"
 
 #include <QPainter>
@@ -19,6 +21,7 @@ DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment ali
                        const QColor& background, QWidget* parent)
     : QLineEdit(text, parent), m_border(border), m_layoutFont(font) {
   setReadOnly(true);
+  makeAccessibleReadOnlyText(this, QAccessible::EditableText);
   setFont(font);
   setAlignment(alignment | Qt::AlignVCenter);
   // Palette colours rather than a style sheet: style sheets cost start-up time.
@@ -35,6 +38,10 @@ DisplayBox::DisplayBox(const QString& text, const QFont& font, Qt::Alignment ali
   const int margin = qRound(logicalDpiX() / 48.0);
   setTextMargins(margin, 0, margin, 0);
   connect(this, &QLineEdit::textChanged, this, &DisplayBox::fitText);
+}
+
+void DisplayBox::setDisplayText(const QString& text) {
+  if (text != this->text()) setText(text);
 }
 
 int DisplayBox::roomForText() const {
@@ -67,6 +74,11 @@ void DisplayBox::paintEvent(QPaintEvent* event) {
       break;
     }
     case Border::None: break;
+  }
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    QPainter painter(this);
+    // Inside the rounded corners the window region cuts.
+    paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), height() / 4.0);
   }
 }
 

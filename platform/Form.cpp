@@ -1,5 +1,6 @@
 #include "platform/Form.h"
 
+#include "platform/AccessibleRoles.h"
 #include "platform/QtMessageBox.h"
 
 #include <QImage>
@@ -18,6 +19,8 @@ Form::Form(TwipsScale scale, Kind kind, const QString& caption) : m_scale(scale)
   }
   setWindowFlags(flags);
   setWindowTitle(caption);
+  // A window of its own to assistive technology (a frame), not a filler.
+  setAccessibleRole(this, QAccessible::Window);
   setMouseTracking(true);
   // The retained image covers every pixel, so Qt need not clear first.
   setAttribute(Qt::WA_OpaquePaintEvent);

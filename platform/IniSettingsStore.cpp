@@ -1,5 +1,6 @@
 #include "platform/IniSettingsStore.h"
 
+#include "core/FileReplacement.h"
 #include "core/OrvimError.h"
 
 #include <QDateTime>
@@ -11,18 +12,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace orvim {
 
 namespace {
-// A new file gets what the user's other configuration files get.
-constexpr mode_t kNewFileMode = 0644;
-
 QString keyPath(const std::string& section, const std::string& key) {
   return QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
 }
@@ -31,52 +24,29 @@ QString keyPath(const std::string& section, const std::string& key) {
   throw OrvimError(ErrorNumber::SettingsWriteFailed, "cannot write " + path.toStdString() + " (" + why + ")");
 }
 
-// Temporaries of an interrupted save of the file named fileName: the save's
-// own fileName.XXXXXX, and what QSettings makes beside a file it writes
-// (name.XXXXXX from its atomic write, name.lock), for both names.
-bool isOurTemporary(const QString& name, const QString& fileName) {
-  static const QString suffix = QStringLiteral(R"(\.([A-Za-z0-9]{6}(\.[A-Za-z0-9]{6}|\.lock)?|lock))");
+// What QSettings makes beside a file it writes (name.XXXXXX from its atomic
+// write, name.lock), left by a killed save of the file named fileName or of
+// the save's own temporary fileName.XXXXXX. The temporary itself is
+// replaceFile's, which removes it when stale.
+bool isQSettingsLeftover(const QString& name, const QString& fileName) {
+  static const QString suffix = QStringLiteral(R"(\.([A-Za-z0-9]{6}(\.[A-Za-z0-9]{6}|\.lock)|lock))");
   const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(fileName) + suffix));
   return pattern.match(name).hasMatch();
 }
 
-// Removes the temporaries a killed save left in folder, leaving alone those
-// young enough to belong to a save still running in another instance.
+// Removes what QSettings left beside the file in folder, leaving alone what
+// is young enough to belong to a save still running in another instance.
 void removeStaleTemporaries(const QString& folder, const QString& fileName) {
   const QDateTime now = QDateTime::currentDateTime();
   const QFileInfoList candidates =
       QDir(folder).entryInfoList({fileName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
   for (const QFileInfo& file : candidates) {
-    if (!isOurTemporary(file.fileName(), fileName)) continue;
-    if (file.lastModified().secsTo(now) < IniSettingsStore::kStaleTemporarySeconds) continue;
+    if (!isQSettingsLeftover(file.fileName(), fileName)) continue;
+    if (file.lastModified().secsTo(now) < kStaleTemporarySeconds) continue;
     QFile::remove(file.absoluteFilePath());
   }
 }
 
-// Flushes a file's (or a folder's) contents to the disk.
-bool syncToDisk(const QString& path, int flags) {
-  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
-}
-
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-  explicit TemporaryFile(QString path) : m_path(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!m_path.isEmpty()) QFile::remove(m_path);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const QString& path() const { return m_path; }
-  void release() { m_path.clear(); }
-
-private:
-  QString m_path;
-};
 }  // namespace
 
 IniSettingsStore::IniSettingsStore(QString configFolder) : m_configFolder(std::move(configFolder)) {
@@ -131,41 +101,24 @@ void IniSettingsStore::writeAll(const std::string& application, const std::vecto
   // What the old file holds goes into the new one. A damaged file gives what
   // QSettings can parse of it (the entries it gave at start-up too); the lines
   // it cannot parse never reached the program and are dropped.
-  struct stat old {};
-  const bool existed = ::stat(nativePath.constData(), &old) == 0;
   QSettings::SettingsMap kept;
-  if (existed) {
+  if (QFileInfo::exists(path)) {
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.status() == QSettings::AccessError) cannotWrite(path, "the file cannot be read");
     for (const QString& key : settings.allKeys()) kept.insert(key, settings.value(key));
   }
 
-  QByteArray temporaryName = nativePath + ".XXXXXX";
-  const int fd = ::mkstemp(temporaryName.data());
-  if (fd < 0) cannotWrite(path, "no permission or disk full");
-  ::close(fd);
-  TemporaryFile temporary(QFile::decodeName(temporaryName));
-  {
-    QSettings settings(temporary.path(), QSettings::IniFormat);
+  const auto failure = replaceFile(nativePath.toStdString(), [&](const std::string& temporary) {
+    QSettings settings(QFile::decodeName(QByteArray::fromStdString(temporary)), QSettings::IniFormat);
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) settings.setValue(it.key(), it.value());
     for (const SettingsEntry& entry : entries) {
       settings.setValue(keyPath(entry.section, entry.key), QString::fromStdString(entry.value));
     }
     settings.sync();
     // The temporary starts empty, so any error is the write's own.
-    if (settings.status() != QSettings::NoError) cannotWrite(path, "no permission or disk full");
-  }
-  if (::chmod(temporaryName.constData(), existed ? (old.st_mode & 07777) : kNewFileMode) != 0) {
-    cannotWrite(path, "no permission or disk full");
-  }
-  if (!syncToDisk(temporary.path(), O_RDONLY)) cannotWrite(path, "no permission or disk full");
-  if (std::rename(temporaryName.constData(), nativePath.constData()) != 0) {
-    cannotWrite(path, "no permission or disk full");
-  }
-  temporary.release();
-  // The rename reaches the disk with the folder; the save itself is done, and
-  // a folder that cannot be synced (some file systems refuse) does not undo it.
-  syncToDisk(folder, O_RDONLY | O_DIRECTORY);
+    return settings.status() == QSettings::NoError;
+  });
+  if (failure) cannotWrite(path, failure->c_str());
 }
 
 }  // namespace orvim

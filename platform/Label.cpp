@@ -1,12 +1,13 @@
 #include "platform/Label.h"
 
+#include "platform/AccessibleRoles.h"
+#include "platform/FocusRing.h"
 #include "platform/PressableAccessible.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace orvim {
 
@@ -20,8 +21,17 @@ Label::Label(const QString& text, const QFont& font, QWidget* parent, Sizing siz
 }
 
 void Label::setCaption(const QString& text) {
+  const QString before = this->text();
   setText(text);
   if (m_sizing == Sizing::ToText) adjustSize();
+  if (before == text) return;
+  notifyTextChanged(this, before);
+  emit captionChanged(text);
+}
+
+void Label::setOutlined(bool outlined) {
+  m_outlined = outlined;
+  update();
 }
 
 void Label::setTextColor(const QColor& color) {
@@ -61,16 +71,38 @@ void Label::keyPressEvent(QKeyEvent* event) {
 }
 
 void Label::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
-  // The focus frame shows only once the keyboard has moved the focus, as on
+  if (m_outlined) {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const int flags = QStyle::visualAlignment(layoutDirection(), alignment()).toInt() |
+                      (wordWrap() ? Qt::TextWordWrap : 0);
+    painter.setPen(contrastingOutline(textColor()));
+    for (int dx = -1; dx <= 1; ++dx) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        if (dx != 0 || dy != 0) painter.drawText(area.translated(dx, dy), flags, text());
+      }
+    }
+    painter.setPen(textColor());
+    painter.drawText(area, flags, text());
+  } else {
+    QLabel::paintEvent(event);
+  }
+  // The focus ring shows only once the keyboard has moved the focus, as on
   // the push buttons.
+  if (m_focusIndicator != nullptr) return;
   if (!m_pressable || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
   QPainter painter(this);
-  QStyleOptionFocusRect option;
-  option.initFrom(this);
-  option.state |= QStyle::State_KeyboardFocusChange;
-  option.backgroundColor = palette().color(QPalette::Window);
-  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  paintFocusRing(painter, QRectF(rect()));
+}
+
+void Label::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  if (m_focusIndicator != nullptr) m_focusIndicator->update();
+}
+
+void Label::focusOutEvent(QFocusEvent* event) {
+  QLabel::focusOutEvent(event);
+  if (m_focusIndicator != nullptr) m_focusIndicator->update();
 }
 
 }  // namespace orvim

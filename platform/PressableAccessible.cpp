@@ -1,5 +1,7 @@
 #include "platform/PressableAccessible.h"
 
+#include "platform/AccessibleRoles.h"
+
 #include <QAccessibleWidget>
 #include <QVariant>
 #include <QWidget>
@@ -9,6 +11,7 @@ namespace orvim {
 namespace {
 
 constexpr const char* kPressableProperty = "orvimPressable";
+constexpr const char* kCheckedProperty = "orvimChecked";
 
 class PressableAccessible : public QAccessibleWidget {
 public:
@@ -20,6 +23,22 @@ public:
     QString value = QAccessibleWidget::text(t);
     if (t == QAccessible::Name && value.isEmpty()) value = widget()->property("text").toString();
     return value;
+  }
+
+  // A toggle is a check box to assistive technology, which then reads its
+  // checked state ("check box, checked"); a push button's would go unsaid.
+  QAccessible::Role role() const override {
+    return widget()->property(kCheckedProperty).isValid() ? QAccessible::CheckBox : QAccessible::Button;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    const QVariant checked = widget()->property(kCheckedProperty);
+    if (checked.isValid()) {
+      s.checkable = true;
+      s.checked = checked.toBool();
+    }
+    return s;
   }
 
   QStringList actionNames() const override {
@@ -54,6 +73,19 @@ void makeAccessiblePressable(QObject* widget) {
   }();
   (void)installed;
   widget->setProperty(kPressableProperty, true);
+  dropStaleAccessibleInterface(
+      widget, [](QAccessibleInterface* face) { return dynamic_cast<PressableAccessible*>(face) != nullptr; });
+}
+
+void setAccessibleChecked(QObject* widget, bool checked) {
+  const QVariant before = widget->property(kCheckedProperty);
+  if (before.isValid() && before.toBool() == checked) return;
+  widget->setProperty(kCheckedProperty, checked);
+  QAccessible::State changed;
+  changed.checked = true;
+  changed.checkable = !before.isValid();
+  QAccessibleStateChangeEvent event(widget, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace orvim

@@ -12,4 +12,9 @@ namespace orvim {
 // anything asks for the widget's accessible interface.
 void makeAccessiblePressable(QObject* widget);
 
+// Makes such a control a toggle (a check box to assistive technology) whose
+// checked state is the one given, and tells assistive technology when that
+// state changes.
+void setAccessibleChecked(QObject* widget, bool checked);
+
 }  // namespace orvim

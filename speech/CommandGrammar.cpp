@@ -97,6 +97,11 @@ private:
 // passes the limit.
 // Each closed transition carries the best product of probabilities over the
 // chains of empty transitions it replaces, as the decoder would score them.
+// The states are taken best first, and the first chain that reaches a state
+// is then its best: an empty transition below 1 (a WEIGHT) always leads into
+// a state of its own that nothing else leads into, and every other one has
+// probability 1, so a chain found later, from a state taken later, is never
+// better than the first.
 bool closeEmptyTransitions(CommandGrammar::ExpandedGraph& graph) {
   using Empty = CommandGrammar::ExpandedGraph::Empty;
   const auto states = static_cast<std::size_t>(graph.states);
@@ -104,10 +109,6 @@ bool closeEmptyTransitions(CommandGrammar::ExpandedGraph& graph) {
   for (const auto& e : graph.nulls) next[static_cast<std::size_t>(e.from)].emplace_back(e.to, e.probability);
   std::vector<Empty> closed;
   std::vector<int> seenFrom(states, -1);  // the last state whose closure reached it
-  std::vector<std::size_t> closedAt(states);  // where in closed, for the state seenFrom names
-  // Best first, so that a state is expanded with its best probability; a
-  // state is reached again only through a better chain, which weights below 1
-  // make rare.
   std::priority_queue<std::pair<double, int>> pending;
   for (int s = 0; s < graph.states; ++s) {
     seenFrom[static_cast<std::size_t>(s)] = s;
@@ -115,20 +116,13 @@ bool closeEmptyTransitions(CommandGrammar::ExpandedGraph& graph) {
     while (!pending.empty()) {
       const auto [probability, at] = pending.top();
       pending.pop();
-      if (at != s && probability < closed[closedAt[static_cast<std::size_t>(at)]].probability) continue;
       for (const auto& [to, p] : next[static_cast<std::size_t>(at)]) {
-        const double reached = probability * p;
         const auto t = static_cast<std::size_t>(to);
-        if (seenFrom[t] == s) {
-          if (to == s || reached <= closed[closedAt[t]].probability) continue;
-          closed[closedAt[t]].probability = reached;
-        } else {
-          seenFrom[t] = s;
-          if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxEmptyTransitions) return false;
-          closedAt[t] = closed.size();
-          closed.push_back({s, to, reached});
-        }
-        pending.emplace(reached, to);
+        if (seenFrom[t] == s) continue;
+        seenFrom[t] = s;
+        if (static_cast<long long>(closed.size()) == CommandGrammar::kMaxEmptyTransitions) return false;
+        closed.push_back({s, to, probability * p});
+        pending.emplace(probability * p, to);
       }
     }
   }

@@ -2,7 +2,7 @@
 // The recognition context as voice input sees it: its one grammar, the
 // Recognition and FalseRecognition events and the failures that come later
 // from the recogniser's worker. RecoContext is the one behind it; those who
-// only create the grammar and listen hold this, so that the decoder, the
+// only create the grammar and listen hold this, so that the engines, the
 // grammar compiler and the worker's machinery stay out of their headers.
 
 #include <QObject>
@@ -12,7 +12,6 @@
 #include "core/OrvimError.h"
 #include "speech/RecoGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/SpeechModelPaths.h"
 
 namespace orvim {
 
@@ -25,8 +24,6 @@ public:
 
   // The context's grammar with that id (created on the first call).
   virtual RecoGrammar& CreateGrammar(int grammarId) = 0;
-  // The speech model the context was created with.
-  virtual const SpeechModelPaths& modelPaths() const = 0;
   // True once the recogniser is loaded with the last grammar given (or
   // failed to load); for tests that must not race the background loading.
   virtual bool waitUntilReady(std::chrono::milliseconds timeout) = 0;
@@ -41,6 +38,10 @@ signals:
   // grammar failed, or anything at all was raised on the worker (out of
   // memory included). Voice input stays off.
   void engineFailed(const orvim::OrvimError& error);
+  // The recogniser refused the model the context was created with and
+  // loaded another in its place; the error says what was refused and which
+  // model is used. Voice input works.
+  void modelReplaced(const orvim::OrvimError& error);
 };
 
 }  // namespace orvim

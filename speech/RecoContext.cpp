@@ -35,15 +35,12 @@ const char* const kOpenFailure = "No audio capture device could be opened: ";
 
 }  // namespace
 
-RecoContext::RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio, RejectionRule rule,
-                         EndpointerSettings endpointer, QObject* parent)
+RecoContext::RecoContext(EngineLoader loader, std::unique_ptr<AudioSource> audio, EndpointerSettings endpointer,
+                         QObject* parent)
     : ISpeechRecoContext(parent),
-      m_model(std::move(model)),
+      m_loader(std::move(loader)),
       m_audio(std::move(audio)),
-      m_rule(rule),
       m_endpointer(endpointer) {
-  m_model.check();
-  qRegisterMetaType<RecoDelivery>();
   connect(this, &RecoContext::handedOver, this, &RecoContext::onHandedOver, Qt::QueuedConnection);
   m_worker = std::thread([this] { workerMain(); });
 }
@@ -68,8 +65,8 @@ RecoGrammar& RecoContext::CreateGrammar(int grammarId) {
 void RecoContext::installGrammar(std::shared_ptr<const CommandGrammar> grammar) {
   {
     std::lock_guard lock(m_mutex);
-    m_pendingGrammar = std::move(grammar);
-    m_busyLoading = true;
+    m_grammarGiven = std::move(grammar);
+    m_grammarChanged = true;
   }
   m_wake.notify_all();
 }
@@ -101,16 +98,42 @@ void RecoContext::stopListening() {
   m_audio->interrupt();
 }
 
+// Under m_mutex: the worker has something left to do.
+bool RecoContext::busy() const {
+  const bool engineWanted = m_listening && m_grammarGiven && !m_engineError;
+  return m_working || (m_grammarChanged && m_engineLoaded) || (engineWanted && !m_engineLoaded) ||
+         (!m_listening && m_engineLoaded);
+}
+
 bool RecoContext::waitUntilReady(std::chrono::milliseconds timeout) {
   std::unique_lock lock(m_mutex);
-  return m_wake.wait_for(lock, timeout, [this] { return !m_busyLoading; });
+  return m_wake.wait_for(lock, timeout, [this] { return !busy(); });
+}
+
+bool RecoContext::engineLoaded() const {
+  std::lock_guard lock(m_mutex);
+  return m_engineLoaded;
+}
+
+std::string RecoContext::engineDescription() const {
+  std::lock_guard lock(m_mutex);
+  return m_engineDescription;
 }
 
 void RecoContext::report(RecoDelivery::Kind kind, const OrvimError& error) {
   RecoDelivery delivery;
   delivery.kind = kind;
   delivery.error = error;
-  emit handedOver(delivery);
+  post(std::move(delivery));
+}
+
+void RecoContext::post(RecoDelivery delivery) {
+  // Emitted under the lock: the toolkit's event made here is freed on the
+  // context's thread after its slot has taken the same lock, which orders
+  // the two for the thread checker as well.
+  std::lock_guard lock(m_deliveryMutex);
+  m_deliveries.push_back(std::move(delivery));
+  emit handedOver();
 }
 
 // Nothing raised on the worker may end the process: what escapes the loop's
@@ -122,67 +145,119 @@ void RecoContext::workerMain() {
     const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
     std::lock_guard lock(m_mutex);
     m_engineError = error;
-    m_busyLoading = false;
+    m_working = false;
+    m_engineLoaded = false;
     m_wake.notify_all();
     report(RecoDelivery::Kind::EngineFailed, error);
   }
 }
 
 void RecoContext::workerLoop() {
-  std::unique_ptr<RecognitionEngine> engine;
-  try {
-    engine = std::make_unique<RecognitionEngine>(m_model);
-  } catch (...) {
-    const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
-    std::lock_guard lock(m_mutex);
-    m_engineError = error;
-    report(RecoDelivery::Kind::EngineFailed, error);
-  }
   // Worker-only. The streaming recogniser decodes on a thread of its own, so
   // that reading the device never waits for a decoding.
+  std::unique_ptr<SpeechEngine> engine;
   std::unique_ptr<RecognitionPipeline> pipeline;
   std::unique_ptr<StreamingRecognizer> stream;
   std::vector<std::int16_t> buffer(AudioSource::kSampleRate / 20);
+  // The engine with its grammar, or none (before the pieces that use it).
+  const auto release = [&] {
+    stream.reset();
+    pipeline.reset();
+    engine.reset();
+    // Loading read the model and the grammar's set-up made many short-lived
+    // allocations; hand the freed pages back.
+    malloc_trim(0);
+  };
+  // Sets the engine up for a grammar; the failure to report, if any.
+  const auto useGrammar = [&](const std::shared_ptr<const CommandGrammar>& grammar) -> std::optional<OrvimError> {
+    try {
+      stream.reset();
+      pipeline.reset();
+      engine->setGrammar(*grammar);
+      malloc_trim(0);
+      pipeline = std::make_unique<RecognitionPipeline>(*engine, grammar, m_endpointer);
+      stream = std::make_unique<StreamingRecognizer>(
+          *pipeline, [this](const UtteranceOutcome& outcome) { deliver(outcome, currentGeneration()); });
+      return std::nullopt;
+    } catch (...) {
+      release();
+      return asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
+    }
+  };
 
   std::unique_lock lock(m_mutex);
-  if (!m_pendingGrammar) m_busyLoading = false;
-  m_wake.notify_all();
   while (true) {
-    m_wake.wait(lock, [this] { return m_stop || m_pendingGrammar || m_sourceOpen || m_listening; });
+    m_wake.wait(lock, [&] {
+      return m_stop || (m_listening && m_grammarGiven && !engine && !m_engineError) ||
+             (m_grammarChanged && engine) || (!m_listening && (engine || m_sourceOpen)) || m_listening;
+    });
     if (m_stop) break;
-    if (m_pendingGrammar) {
-      auto grammar = std::move(m_pendingGrammar);
-      m_pendingGrammar.reset();
+    if (m_listening && m_grammarGiven && !engine && !m_engineError) {
+      // Listening with no engine: load one, with the latest grammar.
+      auto grammar = m_grammarGiven;
+      m_grammarChanged = false;
+      m_working = true;
       lock.unlock();
       std::optional<OrvimError> failure;
-      if (engine) {
-        try {
-          stream.reset();
-          engine->setGrammar(*grammar);
-          // Loading reads the model and scans the pronouncing dictionary
-          // through many short-lived allocations; hand the freed pages back.
-          malloc_trim(0);
-          pipeline = std::make_unique<RecognitionPipeline>(*engine, grammar, m_rule, m_endpointer);
-          stream = std::make_unique<StreamingRecognizer>(
-              *pipeline, [this](const UtteranceOutcome& outcome) { deliver(outcome, currentGeneration()); });
-        } catch (...) {
-          failure = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
-          pipeline.reset();
-        }
+      std::string notice;
+      try {
+        LoadedEngine loaded = m_loader.load();
+        if (!loaded.engine) throw OrvimError(toInt(ErrorNumber::EngineFailed), "no speech engine could be loaded");
+        engine = std::move(loaded.engine);
+        notice = std::move(loaded.notice);
+        if (loaded.modelReplaced) report(RecoDelivery::Kind::ModelReplaced, *loaded.modelReplaced);
+      } catch (...) {
+        failure = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
       }
+      if (!failure) failure = useGrammar(grammar);
+      const std::string description = engine ? engine->description() : std::string();
       lock.lock();
+      m_working = false;
+      m_engineLoaded = engine != nullptr;
+      if (failure) {
+        m_engineError = failure;
+        report(RecoDelivery::Kind::EngineFailed, *failure);
+      } else {
+        m_engineDescription = description;
+        RecoDelivery delivery;
+        delivery.kind = RecoDelivery::Kind::EngineLoaded;
+        delivery.description = description;
+        delivery.notice = notice;
+        post(std::move(delivery));
+      }
+      m_wake.notify_all();
+      continue;
+    }
+    if (m_grammarChanged && engine) {
+      auto grammar = m_grammarGiven;
+      m_grammarChanged = false;
+      m_working = true;
+      lock.unlock();
+      const std::optional<OrvimError> failure = useGrammar(grammar);
+      lock.lock();
+      m_working = false;
+      m_engineLoaded = engine != nullptr;
       if (failure) {
         m_engineError = failure;
         report(RecoDelivery::Kind::EngineFailed, *failure);
       }
-      m_busyLoading = m_pendingGrammar != nullptr;
       m_wake.notify_all();
       continue;
     }
     if (!m_listening) {
       m_audio->close();
       m_sourceOpen = false;
-      if (stream) stream->reset();
+      if (engine) {
+        // Voice is off: the engine's memory goes back (loaded again when
+        // listening starts).
+        m_working = true;
+        lock.unlock();
+        release();
+        lock.lock();
+        m_working = false;
+        m_engineLoaded = false;
+      }
+      m_wake.notify_all();
       continue;
     }
     if (!m_sourceOpen) {
@@ -207,9 +282,11 @@ void RecoContext::workerLoop() {
       }
       continue;
     }
-    if (!pipeline || m_sourceEnded) {
+    if (!stream || m_sourceEnded) {
       // Nothing to listen with, or the stream is over: wait for a change.
-      m_wake.wait(lock, [this] { return m_stop || m_pendingGrammar || !m_listening; });
+      m_wake.wait(lock, [&] {
+        return m_stop || (m_grammarChanged && engine) || !m_listening || (m_grammarGiven && !engine && !m_engineError);
+      });
       continue;
     }
     lock.unlock();
@@ -235,9 +312,9 @@ void RecoContext::workerLoop() {
       const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
       // Before the lock: the decoding thread being joined may be waiting
       // for it to deliver a result.
-      stream.reset();
-      pipeline.reset();
+      release();
       lock.lock();
+      m_engineLoaded = false;
       m_audio->close();
       m_sourceOpen = false;
       m_listening = false;
@@ -260,13 +337,26 @@ void RecoContext::deliver(const UtteranceOutcome& outcome, unsigned generation) 
     delivery.kind = RecoDelivery::Kind::Recognition;
     delivery.phrases = outcome.phrases;
   }
-  emit handedOver(delivery);
+  post(std::move(delivery));
 }
 
-void RecoContext::onHandedOver(const RecoDelivery& delivery) {
+void RecoContext::onHandedOver() {
+  RecoDelivery delivery;
+  {
+    std::lock_guard lock(m_deliveryMutex);
+    if (m_deliveries.empty()) return;
+    delivery = std::move(m_deliveries.front());
+    m_deliveries.pop_front();
+  }
+  handle(delivery);
+}
+
+void RecoContext::handle(const RecoDelivery& delivery) {
   switch (delivery.kind) {
     case RecoDelivery::Kind::DeviceOpenFailed: emit deviceOpenFailed(*delivery.error); return;
     case RecoDelivery::Kind::EngineFailed: emit engineFailed(*delivery.error); return;
+    case RecoDelivery::Kind::EngineLoaded: emit engineReady(delivery.description, delivery.notice); return;
+    case RecoDelivery::Kind::ModelReplaced: emit modelReplaced(*delivery.error); return;
     case RecoDelivery::Kind::Recognition:
     case RecoDelivery::Kind::FalseRecognition: break;
   }

@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/OrvimError.h"
 #include "speech/AudioSource.h"
@@ -21,20 +24,43 @@
 #include "speech/ISpeechRecoContext.h"
 #include "speech/RecoGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/RejectionRule.h"
+#include "speech/SpeechEngine.h"
 
 namespace orvim {
 
 struct UtteranceOutcome;
 
+// An engine as its loader made it.
+struct LoadedEngine {
+  std::unique_ptr<SpeechEngine> engine;
+  // What the user should be told once it runs (the engine asked for could
+  // not be used and another runs in its place, and why); empty for nothing.
+  std::string notice;
+  // The engine's model was refused and another loaded in its place: what
+  // was refused and which model is used, for the start-up report
+  // (ISpeechRecoContext::modelReplaced).
+  std::optional<OrvimError> modelReplaced;
+};
+
+// How the context gets its engine.
+struct EngineLoader {
+  // The pronouncing dictionary the grammar's words are checked against.
+  std::string dictionaryPath;
+  // Creates the engine: the slow part, run on the context's worker each
+  // time listening starts with no engine loaded. May raise (OrvimError for
+  // a report in words).
+  std::function<LoadedEngine()> load;
+};
+
 // What the worker hands to the context's thread: a decided utterance, or a
 // failure to report.
 struct RecoDelivery {
-  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed };
+  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed, EngineLoaded, ModelReplaced };
   Kind kind = Kind::FalseRecognition;
   std::vector<std::vector<PhraseElement>> phrases;  // Recognition
-  std::optional<OrvimError> error;                   // the two failures
+  std::optional<OrvimError> error;                   // the failures and the replaced model
+  std::string description;                           // EngineLoaded: what runs
+  std::string notice;                                // EngineLoaded: what to tell the user
   unsigned generation = 0;                           // utterances: listening when decided
 };
 
@@ -42,17 +68,18 @@ class RecoContext : public ISpeechRecoContext {
   Q_OBJECT
 
 public:
-  // Checks the model (OrvimError ModelMissing or ModelDamaged) and starts
-  // the worker, which loads the decoder in the background. The audio source
-  // is opened by the worker when listening starts.
-  RecoContext(SpeechModelPaths model, std::unique_ptr<AudioSource> audio,
-              RejectionRule rule = RejectionRule::fitted(), EndpointerSettings endpointer = {},
+  // Starts the worker. While listening is on and a grammar is loaded, the
+  // worker holds an engine from the loader; when listening stops, it lets
+  // the engine go, so that its memory is given back, and loads it again at
+  // the next start. The audio source is opened by the worker when listening
+  // starts.
+  RecoContext(EngineLoader loader, std::unique_ptr<AudioSource> audio, EndpointerSettings endpointer = {},
               QObject* parent = nullptr);
   ~RecoContext() override;
 
   RecoGrammar& CreateGrammar(int grammarId) override;
 
-  const SpeechModelPaths& modelPaths() const override { return m_model; }
+  const std::string& dictionaryPath() const { return m_loader.dictionaryPath; }
 
   // Used by RecoGrammar.
   void installGrammar(std::shared_ptr<const CommandGrammar> grammar);
@@ -64,18 +91,30 @@ public:
   // OrvimError of an audio source that failed while listening.
   void stopListening();
 
-  // True once the worker has loaded the decoder and the last grammar given
-  // (or failed to).
+  // True once the worker has done what was asked of it: the engine loaded
+  // with the last grammar given while listening (or failed to), let go
+  // while not.
   bool waitUntilReady(std::chrono::milliseconds timeout) override;
+  // The engine is loaded (the description of the last one, empty before).
+  bool engineLoaded() const;
+  std::string engineDescription() const;
 
 signals:
-  // Internal: emitted on the worker, received queued on the context's
-  // thread, so that the event that carries what is handed over is its only
-  // copy and is freed where it is read.
-  void handedOver(const orvim::RecoDelivery& delivery);
+  // Emitted on the context's thread each time an engine has been loaded:
+  // what runs, and what the user should be told about it (empty: nothing).
+  void engineReady(const std::string& description, const std::string& notice);
+
+  // Internal: emitted on the worker once per delivery queued, received
+  // queued on the context's thread, which takes the delivery off the queue:
+  // what is handed over passes under a lock of the program's own (visible
+  // to the thread checker, as the toolkit's event queue is not), and is
+  // freed where it is read.
+  void handedOver();
 
 private:
-  void onHandedOver(const RecoDelivery& delivery);
+  void onHandedOver();
+  void handle(const RecoDelivery& delivery);
+  void post(RecoDelivery delivery);
   void workerMain();
   void workerLoop();
   // Hands a failure to the context's thread, to be emitted there as
@@ -84,28 +123,33 @@ private:
   void deliver(const UtteranceOutcome& outcome, unsigned generation);
   unsigned currentGeneration();
 
-  SpeechModelPaths m_model;
+  bool busy() const;
+
+  EngineLoader m_loader;
   std::unique_ptr<AudioSource> m_audio;
-  RejectionRule m_rule;
   EndpointerSettings m_endpointer;
   std::unique_ptr<RecoGrammar> m_grammar;
 
   // Shared with the worker, under m_mutex.
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_stop = false;
   bool m_listening = false;
   bool m_sourceOpen = false;
   bool m_sourceEnded = false;
-  bool m_busyLoading = true;
+  bool m_working = false;        // the worker is loading or setting a grammar
+  bool m_engineLoaded = false;
+  std::string m_engineDescription;
   unsigned m_generation = 0;  // bumped when listening stops: later results are stale
-  std::shared_ptr<const CommandGrammar> m_pendingGrammar;
-  std::optional<OrvimError> m_engineError;  // the decoder or grammar could not be set up
+  std::shared_ptr<const CommandGrammar> m_grammarGiven;  // the last grammar installed
+  bool m_grammarChanged = false;                           // not yet handed to the engine
+  std::optional<OrvimError> m_engineError;  // the engine or grammar could not be set up
   std::optional<OrvimError> m_deviceError;  // the audio input failed while listening
+
+  std::mutex m_deliveryMutex;  // taken after m_mutex when both are held
+  std::deque<RecoDelivery> m_deliveries;
 
   std::thread m_worker;
 };
 
 }  // namespace orvim
-
-Q_DECLARE_METATYPE(orvim::RecoDelivery)

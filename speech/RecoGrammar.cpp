@@ -12,7 +12,7 @@ void RecoGrammar::CmdLoadFromFile(const std::string& path, SpeechLoadOption opti
       break;
   }
   m_context.installGrammar(std::make_shared<const CommandGrammar>(
-      CommandGrammar::loadFromFile(path, m_context.modelPaths().dictionaryPath)));
+      CommandGrammar::loadFromFile(path, m_context.dictionaryPath())));
 }
 
 void RecoGrammar::CmdSetRuleIdState(int ruleId, SpeechRuleState state) {

@@ -1,7 +1,6 @@
 #include "speech/RecognitionPipeline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "speech/RecoResult.h"
@@ -16,21 +15,15 @@ std::vector<std::string> phraseTexts(const UtteranceOutcome& outcome) {
 }
 
 namespace {
-// How far below the utterance's loud frames the added noise floor sits, in
-// dB (measured best of 35, 45 and 55 on the tuning corpus).
-constexpr double kComfortNoiseBelowDb = 45.0;
 // The suppressed stream kept for cutting utterances from: more than the
 // endpointer's longest utterance and lead-in.
 constexpr double kCleanedHistorySeconds = 10.0;
 }  // namespace
 
-RecognitionPipeline::RecognitionPipeline(RecognitionEngine& engine,
-                                         std::shared_ptr<const CommandGrammar> grammar,
-                                         RejectionRule rule, EndpointerSettings endpointer,
-                                         bool suppressNoise)
+RecognitionPipeline::RecognitionPipeline(SpeechEngine& engine, std::shared_ptr<const CommandGrammar> grammar,
+                                         EndpointerSettings endpointer, bool suppressNoise)
     : m_engine(engine),
       m_grammar(std::move(grammar)),
-      m_rule(rule),
       m_endpointer(endpointer),
       m_suppressNoise(suppressNoise) {}
 
@@ -83,51 +76,32 @@ void RecognitionPipeline::decodeAll(std::vector<UtteranceOutcome>& outcomes) {
 }
 
 UtteranceOutcome RecognitionPipeline::decodeSegment(const Endpointer::Segment& segment) {
+  if (m_newStream.exchange(false)) {
+    m_engine.startStream();
+    m_previousAccepted = false;
+  }
   UtteranceOutcome outcome;
   outcome.startSample = segment.startSample;
   outcome.speechEndSample = segment.speechEndSample;
   outcome.decidedAtSample = segment.decidedAtSample;
   const auto started = std::chrono::steady_clock::now();
-  // A faint noise floor under the audio: stretches of digital silence (a
-  // muted input, a padded file) otherwise drag the utterance's cepstral mean
-  // far below speech and the decoder loses words. Deterministic, so the
-  // same audio always decodes the same way.
-  // The floor sits a fixed distance below the loud part of the utterance, so
-  // that quiet speech is not buried under it.
-  std::vector<double> energy = segment.frameEnergyDb;
-  double loudDb = 60.0;
-  if (!energy.empty()) {
-    std::sort(energy.begin(), energy.end());
-    loudDb = energy[energy.size() * 9 / 10];
-  }
-  const int amplitude = std::max(1, static_cast<int>(std::pow(10.0, (loudDb - kComfortNoiseBelowDb) / 20.0) * 1.732));
-  std::vector<std::int16_t> samples = segment.samples;
-  std::uint32_t seed = 12345;
-  for (auto& s : samples) {
-    seed = seed * 1664525u + 1013904223u;
-    const int noise = static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
-    s = static_cast<std::int16_t>(std::clamp(s + noise, -32768, 32767));
-  }
-  RejectionRule rule = m_rule;
-  const bool piece = segment.endsAtSplit || (segment.continuesSplit && m_previousAccepted);
-  if (piece) rule.threshold += rule.splitOffset;
+  EngineUtterance utterance;
+  utterance.samples = segment.samples;
+  utterance.frameEnergyDb = segment.frameEnergyDb;
+  // A piece of long speech is judged more leniently: the first always, a
+  // later one when the piece before it was accepted.
+  utterance.piece = segment.endsAtSplit || (segment.continuesSplit && m_previousAccepted);
   m_previousAccepted = false;
-  outcome.decoding = m_engine.decode(samples.data(), samples.size(), segment.frameEnergyDb, rule);
+  outcome.heard = m_engine.hear(utterance);
   outcome.decodeTime = std::chrono::steady_clock::now() - started;
-  if (outcome.decoding.words.empty()) return outcome;
-  // Refused before all passes ran, the evidence is incomplete: the score
-  // kept is the best it could have reached.
-  if (outcome.decoding.refusedEarly) {
-    outcome.ruleScore = outcome.decoding.bestPossibleScore;
-    return outcome;
-  }
-  outcome.ruleScore = rule.score(outcome.decoding.evidence);
-  if (!rule.accepts(outcome.decoding.evidence)) return outcome;
-  auto phrases = m_grammar->phrasesFor(outcome.decoding.words);
+  if (outcome.heard.words.empty() || !outcome.heard.accepted) return outcome;
+  auto phrases = m_grammar->phrasesFor(outcome.heard.words);
   if (!phrases) return outcome;
   const std::string text = phrases->size() == 1 ? RecoPhraseInfo(phrases->front()).GetText(0, -1, true) : std::string();
-  const bool strict = std::find(rule.strictPhrases.begin(), rule.strictPhrases.end(), text) != rule.strictPhrases.end();
-  if (strict && outcome.ruleScore < m_rule.threshold + rule.strictOffset) return outcome;
+  const auto& strict = windowActionPhrases();
+  if (!outcome.heard.acceptedStrict && std::find(strict.begin(), strict.end(), text) != strict.end()) {
+    return outcome;
+  }
   m_previousAccepted = true;
   outcome.kind = UtteranceOutcome::Kind::Recognition;
   outcome.phrases = std::move(*phrases);

@@ -3,12 +3,14 @@
 // stream, optionally a noise suppressor cleans it (each utterance is then
 // decoded from the cleaned stream, while the endpointer still hears the raw
 // one: the suppressor's first second, as it learns the noise, would look
-// like speech), the engine decodes each utterance, the rejection rule keeps or
-// drops it, and the grammar turns kept words into phrase elements with their
-// display texts. cut() and decodeSegment() are the two halves, safe to run on
+// like speech), the engine hears each utterance and its rejection rule keeps
+// or drops it, the phrases whose action a key cannot undo must clear the
+// engine's higher bar, and the grammar turns kept words into phrase elements
+// with their display texts. Which engine runs is the caller's choice. cut() and decodeSegment() are the two halves, safe to run on
 // two threads (one each): StreamingRecognizer does so for the program; feed()
 // runs both in turn for measurements that want it synchronous.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -17,8 +19,7 @@
 #include "speech/CommandGrammar.h"
 #include "speech/Endpointer.h"
 #include "speech/NoiseSuppressor.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/RejectionRule.h"
+#include "speech/SpeechEngine.h"
 
 namespace orvim {
 
@@ -28,8 +29,7 @@ struct UtteranceOutcome {
   // Recognition: the phrases said, in order (most often one; "two to the
   // power of three" is three), each delivered as a recognition of its own.
   std::vector<std::vector<PhraseElement>> phrases;
-  Decoding decoding;                    // what the engine heard, either way
-  double ruleScore = 0.0;
+  EngineHearing heard;                  // what the engine heard, either way
   std::size_t startSample = 0;
   std::size_t speechEndSample = 0;
   std::size_t decidedAtSample = 0;
@@ -41,8 +41,8 @@ std::vector<std::string> phraseTexts(const UtteranceOutcome& outcome);
 
 class RecognitionPipeline {
 public:
-  RecognitionPipeline(RecognitionEngine& engine, std::shared_ptr<const CommandGrammar> grammar,
-                      RejectionRule rule = RejectionRule::fitted(),
+  // The engine must hold the grammar already (setGrammar).
+  RecognitionPipeline(SpeechEngine& engine, std::shared_ptr<const CommandGrammar> grammar,
                       EndpointerSettings endpointer = {}, bool suppressNoise = false);
 
   void feed(const std::int16_t* samples, std::size_t count, std::vector<UtteranceOutcome>& outcomes);
@@ -53,11 +53,17 @@ public:
   // The stream has ended: the utterance in progress is appended as it stands.
   void flushCut(std::vector<Endpointer::Segment>& segments);
 
+  // A new stream: nothing heard before shapes what comes next. The cutting
+  // half starts afresh at once; the decoding half (the engine's channel
+  // estimate, the leniency after an accepted utterance) before the next
+  // utterance it decodes, on its own thread.
   void reset() {
     m_endpointer.reset();
     m_suppressor.reset();
     m_cleaned.clear();
     m_cleanedStart = 0;
+    m_segments.clear();
+    m_newStream = true;
   }
   const CommandGrammar& grammar() const { return *m_grammar; }
 
@@ -67,9 +73,8 @@ public:
 private:
   void decodeAll(std::vector<UtteranceOutcome>& outcomes);
 
-  RecognitionEngine& m_engine;
+  SpeechEngine& m_engine;
   std::shared_ptr<const CommandGrammar> m_grammar;
-  RejectionRule m_rule;
   Endpointer m_endpointer;
   // Off in the program: measured with a model adapted on suppressed audio,
   // it raised accuracy but also wrong commands at the thresholds that kept
@@ -82,6 +87,7 @@ private:
   // Decoding side: whether the last utterance decoded was accepted (a piece
   // of long speech that follows an accepted one is judged more leniently).
   bool m_previousAccepted = false;
+  std::atomic<bool> m_newStream{true};  // a new pipeline starts a stream of its own
   std::vector<Endpointer::Segment> m_segments;
 };
 

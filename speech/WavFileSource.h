@@ -23,8 +23,9 @@ public:
   std::size_t read(std::int16_t* buffer, std::size_t maxSamples) override;
   void close() override;
 
-  // The samples of a whole WAV file of the format above; raises OrvimError,
-  // also for a folder, a FIFO or device, and a file longer than an hour.
+  // The samples of a whole WAV file of the format above (readMono16kWav);
+  // raises OrvimError, also for a folder, a FIFO or device, and a file
+  // longer than an hour.
   static std::vector<std::int16_t> readAll(const std::string& path);
 
 private:

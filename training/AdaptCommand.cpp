@@ -21,6 +21,7 @@
 #include "speech/WavFileSource.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
 #include "training/UserModel.h"
 
@@ -174,7 +175,13 @@ int runAdaptCommand(int argc, char** argv) {
   const auto work = [&](TakeRecogniser* recogniser) {
     for (std::size_t i; (i = next++) < takes.size();) {
       const Take& take = takes[i];
-      const std::string path = takesDir + "/" + take.wav;
+      std::string path;
+      try {
+        path = takeFile(takesDir, take);
+      } catch (const OrvimError& error) {
+        refusals[i] = error.messageText();
+        continue;
+      }
       if (!grammar->elementsFor(wordsOf(take.phrase))) {
         refusals[i] = "the phrase \"" + take.phrase + "\" is not a phrase of the grammar";
         continue;

@@ -5,31 +5,28 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cmath>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 
-#include <fcntl.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include "core/OrvimError.h"
 #include "speech/NoiseSuppressor.h"
 #include "speech/PronunciationDictionary.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/WavFileSource.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
+#include "speech/WavFile.h"
+#include "training/AdaptationTools.h"
+#include "training/ModelFolderSwap.h"
+#include "training/SphinxModelFiles.h"
 #include "training/TakeCheck.h"
 #include "training/TakeSet.h"
 #include "training/UserModel.h"
@@ -46,171 +43,6 @@ namespace fs = std::filesystem;
 // shipped model was made, tools/adapt-speech-model).
 constexpr const char* kCopiedFiles[] = {"mdef", "sendump", "mixture_weights", "transition_matrices",
                                         "feat.params", "noisedict"};
-
-QString sphinxtrainDir() {
-  const QByteArray own = qgetenv("ORVIM_SPHINXTRAIN_DIR");
-  return own.isEmpty() ? QString::fromLatin1(kSphinxtrainDir) : QString::fromLocal8Bit(own);
-}
-
-QString toolPath(const char* name) {
-  if (std::strcmp(name, "bw") == 0 || std::strcmp(name, "map_adapt") == 0) {
-    const QString path = sphinxtrainDir() + QLatin1Char('/') + QLatin1String(name);
-    return QFileInfo(path).isExecutable() ? path : QString();
-  }
-  return QStandardPaths::findExecutable(QLatin1String(name));
-}
-
-// The tests stop the program at a named point of putting the model in place
-// (ORVIM_TRAINING_KILL_AT), as a kill at that moment would.
-void killPoint(const char* name) {
-  const QByteArray at = qgetenv("ORVIM_TRAINING_KILL_AT");
-  if (!at.isEmpty() && at == name) {
-    std::fflush(nullptr);
-    std::raise(SIGKILL);
-  }
-}
-
-std::map<std::string, std::string> readFeatParams(const QString& path) {
-  std::map<std::string, std::string> params;
-  std::ifstream in(path.toStdString());
-  std::string name, value;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    if (words >> name >> value) params[name] = value;
-  }
-  return params;
-}
-
-// Rebuilds sphinxtrain's mixture_weights from the decoder's quantised
-// sendump: for each stream and codeword one byte per senone, the weight's
-// negative log in base 1.0001 shifted right by 10 bits. Returns the reason
-// when it cannot.
-std::optional<std::string> writeMixtureWeights(const std::string& sendump, const std::string& out) {
-  std::ifstream in(sendump, std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t pos = 0;
-  const auto int32 = [&]() -> std::optional<std::int32_t> {
-    if (pos + 4 > data.size()) return std::nullopt;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[pos + i])) << (8 * i);
-    pos += 4;
-    return static_cast<std::int32_t>(v);
-  };
-  const auto text = [&](std::int32_t n) -> std::optional<std::string> {
-    if (n < 0 || pos + static_cast<std::size_t>(n) > data.size()) return std::nullopt;
-    std::string s = data.substr(pos, static_cast<std::size_t>(n));
-    pos += static_cast<std::size_t>(n);
-    while (!s.empty() && s.back() == '\0') s.pop_back();
-    return s;
-  };
-  const std::string damaged = sendump + " is damaged";
-  for (int i = 0; i < 2; ++i) {  // title and header
-    const auto n = int32();
-    if (!n || !text(*n)) return damaged;
-  }
-  std::map<std::string, std::string> header;
-  for (;;) {
-    const auto n = int32();
-    if (!n) return damaged;
-    if (*n == 0) break;
-    const auto line = text(*n);
-    if (!line) return damaged;
-    const auto blank = line->find(' ');
-    header[line->substr(0, blank)] = blank == std::string::npos ? "" : line->substr(blank + 1);
-  }
-  const long features = header.count("feature_count") ? std::stol(header["feature_count"]) : 1;
-  if (header.count("cluster_count") && std::stol(header["cluster_count"]) != 0) {
-    return sendump + " is clustered, which is not supported";
-  }
-  const auto densities = int32();
-  const auto senones = int32();
-  if (!densities || !senones || *densities <= 0 || *senones <= 0 || features <= 0 || features > 64) return damaged;
-  const auto nf = static_cast<std::size_t>(features);
-  const auto nd = static_cast<std::size_t>(*densities);
-  const auto ns = static_cast<std::size_t>(*senones);
-  if (pos + nf * nd * ns > data.size()) return sendump + " is shorter than its header says";
-  const auto* q = reinterpret_cast<const unsigned char*>(data.data() + pos);
-  // The 256 possible weights, and the weights themselves senone-major.
-  float table[256];
-  for (int v = 0; v < 256; ++v) table[v] = static_cast<float>(std::pow(1.0001, -1024.0 * v));
-  std::vector<float> weights(ns * nf * nd);
-  for (std::size_t s = 0; s < ns; ++s) {
-    for (std::size_t f = 0; f < nf; ++f) {
-      double total = 0.0;
-      float* row = &weights[(s * nf + f) * nd];
-      for (std::size_t d = 0; d < nd; ++d) {
-        row[d] = table[q[(f * nd + d) * ns + s]];
-        total += row[d];
-      }
-      for (std::size_t d = 0; d < nd; ++d) row[d] = static_cast<float>(row[d] / total);
-    }
-  }
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  const auto word = [&file](std::uint32_t v) {
-    char b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xff);
-    file.write(b, 4);
-  };
-  file << "s3\nversion 1.0\nendhdr\n";
-  word(0x11223344u);
-  word(static_cast<std::uint32_t>(ns));
-  word(static_cast<std::uint32_t>(nf));
-  word(static_cast<std::uint32_t>(nd));
-  word(static_cast<std::uint32_t>(ns * nf * nd));
-  for (const float w : weights) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &w, 4);
-    word(bits);
-  }
-  if (!file) return "cannot write " + out;
-  return std::nullopt;
-}
-
-// 16 kHz mono 16-bit PCM.
-bool writeMonoWav(const std::string& path, const std::vector<std::int16_t>& samples) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const auto put = [&out](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  out << "RIFF";
-  put(36 + bytes, 4);
-  out << "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(16000, 4);
-  put(32000, 4);
-  put(2, 2);
-  put(16, 2);
-  out << "data";
-  put(bytes, 4);
-  for (const std::int16_t v : samples) put(static_cast<std::uint16_t>(v), 2);
-  return static_cast<bool>(out);
-}
-
-bool syncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Folders that an interrupted adaptation or removal left beside the model.
-void removeLeftovers(const fs::path& model) {
-  std::error_code ec;
-  const std::string prefix = model.filename().string() + ".";
-  for (const auto& entry : fs::directory_iterator(model.parent_path(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    if (rest.rfind("new-", 0) == 0 || rest.rfind("old-", 0) == 0 || rest.rfind("removed-", 0) == 0) {
-      fs::remove_all(entry.path(), ec);
-    }
-  }
-}
 
 class Run {
 public:
@@ -299,9 +131,18 @@ private:
   QString base(const char* file) const { return m_request.baseModelDir + QLatin1Char('/') + QLatin1String(file); }
 
   void run();
+  std::vector<Take> prepare(const fs::path& out);
   void checkTakes(const std::vector<Take>& takes);
   void writeInputs(const std::vector<Take>& takes);
-  void putInPlace();
+  void makeNewFolder(const fs::path& out);
+  void computeFeatures();
+  QStringList modelArguments();
+  QStringList align(const QStringList& model, std::size_t takes);
+  void adaptMeansAndVariances(const QStringList& model, const QStringList& accumDirs);
+  void writeModel(std::size_t takes);
+  void checkModel();
+  void putInPlace(const fs::path& out);
+  QString param(const char* name, const char* fallback) const;
 
   AdaptationRequest m_request;
   std::function<void(int, const QString&)> m_progress;
@@ -311,6 +152,7 @@ private:
   QDir m_work;
   int m_logs = 0;
   fs::path m_newDir;
+  std::map<std::string, std::string> m_featParams;
 };
 
 void Run::checkTakes(const std::vector<Take>& takes) {
@@ -321,7 +163,13 @@ void Run::checkTakes(const std::vector<Take>& takes) {
     std::istringstream words(take.phrase);
     int count = 0;
     for (std::string w; words >> w;) ++count;
-    const std::string path = m_request.takesDir.toStdString() + "/" + take.wav;
+    std::string path;
+    try {
+      path = takeFile(m_request.takesDir.toStdString(), take);
+    } catch (const OrvimError& error) {
+      fail(QStringLiteral("the take %1 is refused: %2")
+               .arg(QString::fromStdString(take.wav), QString::fromStdString(error.messageText())));
+    }
     const TakeVerdict verdict = checkTakeFile(path, count);
     if (verdict.problem != TakeProblem::None) {
       fail(QStringLiteral("the take %1 is refused: %2")
@@ -368,12 +216,13 @@ void Run::writeInputs(const std::vector<Take>& takes) {
   for (std::size_t i = 0; i < takes.size(); ++i) {
     char id[32];
     std::snprintf(id, sizeof id, "t%05zu", i + 1);
-    const fs::path source = fs::absolute(fs::path(m_request.takesDir.toStdString()) / takes[i].wav);
+    // Resolved, as checkTakes judged it: a link cannot lead elsewhere now.
+    const fs::path source = takeFile(m_request.takesDir.toStdString(), takes[i]);
     const fs::path audio = fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (std::string(id) + ".wav");
     std::vector<std::int16_t> samples;
     if (m_request.suppressNoise || !m_request.noisyCopies.empty()) {
       try {
-        samples = WavFileSource::readAll(source.string());
+        samples = readMono16kWav(source.string());
       } catch (const OrvimError& error) {
         fail(QString::fromStdString(error.messageText()));
       }
@@ -382,7 +231,7 @@ void Run::writeInputs(const std::vector<Take>& takes) {
     std::istringstream in(takes[i].phrase);
     for (std::string w; in >> w;) words_ += (words_.empty() ? "" : " ") + w;
     const auto writeAudio = [&](const fs::path& path, const std::vector<std::int16_t>& heard) {
-      if (!writeMonoWav(path.string(), m_request.suppressNoise ? NoiseSuppressor::suppressAll(heard) : heard)) {
+      if (writeMono16kWav(path.string(), m_request.suppressNoise ? NoiseSuppressor::suppressAll(heard) : heard)) {
         fail(QStringLiteral("the work folder cannot be written"));
       }
     };
@@ -413,6 +262,26 @@ void Run::writeInputs(const std::vector<Take>& takes) {
 }
 
 void Run::run() {
+  const fs::path out = fs::absolute(fs::path(m_request.outModelDir.toStdString())).lexically_normal();
+  const std::vector<Take> takes = prepare(out);
+  computeFeatures();
+  const QStringList model = modelArguments();
+  const QStringList accumDirs = align(model, takes.size());
+  adaptMeansAndVariances(model, accumDirs);
+  writeModel(takes.size());
+  checkModel();
+  checkCancelled();
+  step(98, QStringLiteral("Putting the model in place"));
+  putInPlace(out);
+  if (m_progress) m_progress(100, QStringLiteral("Done"));
+  m_outcome.message = QStringLiteral("The model is adapted to %1 and in place in %2.")
+                          .arg(QString::fromStdString(takesText(takes.size())))
+                          .arg(QString::fromStdString(out.string()));
+}
+
+// What is needed is there, the takes pass their checks, the work folder
+// holds the inputs, and the new model's folder is made.
+std::vector<Take> Run::prepare(const fs::path& out) {
   step(0, QStringLiteral("Checking what adaptation needs"));
   const QString missing = missingAdaptationTools();
   if (!missing.isEmpty()) throw Failure{missing};
@@ -421,7 +290,6 @@ void Run::run() {
   if (const auto problem = acousticModelProblem(m_request.baseModelDir.toStdString())) {
     fail(QStringLiteral("the model to adapt is not usable: %1").arg(QString::fromStdString(problem->messageText())));
   }
-  const fs::path out = fs::absolute(fs::path(m_request.outModelDir.toStdString())).lexically_normal();
   {
     std::error_code ec;
     if (fs::equivalent(out, fs::path(m_request.baseModelDir.toStdString()), ec)) {
@@ -436,45 +304,46 @@ void Run::run() {
   }
   checkTakes(takes);
   writeInputs(takes);
+  makeNewFolder(out);
+  m_featParams = readFeatParams(base("feat.params").toStdString());
+  return takes;
+}
 
-  // The folder the new model is written into, beside the destination so
-  // that renaming it into place stays on one file system.
-  {
-    std::error_code ec;
-    fs::create_directories(out.parent_path(), ec);
-    removeLeftovers(out);
-    const std::string pattern = out.string() + ".new-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-      fail(QStringLiteral("no folder can be made beside %1").arg(QString::fromStdString(out.string())));
-    }
-    m_newDir = name.data();
-    // mkdtemp makes it private; a model folder is readable like the others.
-    fs::permissions(m_newDir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec, ec);
-  }
+// The folder the new model is written into, beside the destination so that
+// renaming it into place stays on one file system.
+void Run::makeNewFolder(const fs::path& out) {
+  std::error_code ec;
+  fs::create_directories(out.parent_path(), ec);
+  removeModelLeftovers(out);
+  const auto made = makeNewModelFolder(out);
+  if (!made) fail(QStringLiteral("no folder can be made beside %1").arg(QString::fromStdString(out.string())));
+  m_newDir = *made;
+}
 
-  const auto params = readFeatParams(base("feat.params"));
-  const auto param = [&params](const char* name, const char* fallback) {
-    const auto it = params.find(name);
-    return QString::fromStdString(it == params.end() ? fallback : it->second);
-  };
+QString Run::param(const char* name, const char* fallback) const {
+  const auto it = m_featParams.find(name);
+  return QString::fromStdString(it == m_featParams.end() ? fallback : it->second);
+}
 
-  // Features as the decoder computes them; dither (seeded, so that runs
-  // repeat) keeps digital silence out of the log spectrum.
+// Features as the decoder computes them; dither (seeded, so that runs
+// repeat) keeps digital silence out of the log spectrum.
+void Run::computeFeatures() {
   step(12, QStringLiteral("Computing the features of the takes"));
   const QString features = m_work.filePath(QStringLiteral("features"));
   QDir().mkpath(features);
-  const QString fileids = m_work.filePath(QStringLiteral("fileids"));
-  runAll({{toolPath("sphinx_fe"),
+  runAll({{adaptationToolPath("sphinx_fe"),
            {QStringLiteral("-argfile"), base("feat.params"), QStringLiteral("-samprate"), QStringLiteral("16000"),
-            QStringLiteral("-c"), fileids, QStringLiteral("-di"), m_work.filePath(QStringLiteral("audio")),
-            QStringLiteral("-do"), features, QStringLiteral("-ei"), QStringLiteral("wav"), QStringLiteral("-eo"),
-            QStringLiteral("mfc"), QStringLiteral("-mswav"), QStringLiteral("yes"), QStringLiteral("-dither"),
-            QStringLiteral("yes"), QStringLiteral("-seed"), QStringLiteral("1")}}},
+            QStringLiteral("-c"), m_work.filePath(QStringLiteral("fileids")), QStringLiteral("-di"),
+            m_work.filePath(QStringLiteral("audio")), QStringLiteral("-do"), features, QStringLiteral("-ei"),
+            QStringLiteral("wav"), QStringLiteral("-eo"), QStringLiteral("mfc"), QStringLiteral("-mswav"),
+            QStringLiteral("yes"), QStringLiteral("-dither"), QStringLiteral("yes"), QStringLiteral("-seed"),
+            QStringLiteral("1")}}},
          QStringLiteral("sphinx_fe"));
+}
 
+// The base model as sphinxtrain's programs take it: mixture weights rebuilt
+// from the sendump when the model has none, the model definition as text.
+QStringList Run::modelArguments() {
   step(25, QStringLiteral("Preparing the model"));
   QString mixw = base("mixture_weights");
   if (!QFileInfo::exists(mixw)) {
@@ -489,50 +358,61 @@ void Run::run() {
     QFile file(mdef);
     if (!file.open(QIODevice::ReadOnly) || !file.read(3).startsWith("0.3")) {
       mdef = m_work.filePath(QStringLiteral("mdef.txt"));
-      runAll({{toolPath("pocketsphinx_mdef_convert"), {QStringLiteral("-text"), base("mdef"), mdef}}},
+      runAll({{adaptationToolPath("pocketsphinx_mdef_convert"), {QStringLiteral("-text"), base("mdef"), mdef}}},
              QStringLiteral("pocketsphinx_mdef_convert"));
     }
   }
-  const QStringList common = {QStringLiteral("-moddeffn"), mdef, QStringLiteral("-ts2cbfn"),
-                              QStringLiteral(".") + param("-model", "ptm") + QStringLiteral("."),
-                              QStringLiteral("-meanfn"), base("means"), QStringLiteral("-varfn"), base("variances"),
-                              QStringLiteral("-mixwfn"), mixw, QStringLiteral("-tmatfn"),
-                              base("transition_matrices")};
+  return {QStringLiteral("-moddeffn"), mdef, QStringLiteral("-ts2cbfn"),
+          QStringLiteral(".") + param("-model", "ptm") + QStringLiteral("."),
+          QStringLiteral("-meanfn"), base("means"), QStringLiteral("-varfn"), base("variances"),
+          QStringLiteral("-mixwfn"), mixw, QStringLiteral("-tmatfn"),
+          base("transition_matrices")};
+}
 
-  // Baum-Welch statistics, in parts run side by side.
+// Baum-Welch statistics, in parts run side by side; returns their folders.
+QStringList Run::align(const QStringList& model, std::size_t takes) {
   step(30, QStringLiteral("Aligning the takes with the model"));
-  const int parts = static_cast<int>(std::clamp<std::size_t>(takes.size() * (1 + m_request.noisyCopies.size()) / 8, 1, std::max(1, QThread::idealThreadCount() / 2)));
+  const int parts = static_cast<int>(std::clamp<std::size_t>(takes * (1 + m_request.noisyCopies.size()) / 8, 1, std::max(1, QThread::idealThreadCount() / 2)));
+  const QString features = m_work.filePath(QStringLiteral("features"));
   std::vector<std::pair<QString, QStringList>> bw;
   QStringList accumDirs;
   for (int part = 1; part <= parts; ++part) {
     const QString accum = m_work.filePath(QStringLiteral("accum%1").arg(part));
     QDir().mkpath(accum);
     accumDirs << accum;
-    QStringList args = common;
+    QStringList args = model;
     args << QStringLiteral("-feat") << param("-feat", "1s_c_d_dd") << QStringLiteral("-svspec")
          << param("-svspec", "0-12/13-25/26-38") << QStringLiteral("-cmn") << param("-cmn", "batch")
          << QStringLiteral("-agc") << param("-agc", "none") << QStringLiteral("-varnorm") << param("-varnorm", "no")
          << QStringLiteral("-dictfn") << m_work.filePath(QStringLiteral("dictionary")) << QStringLiteral("-fdictfn")
-         << base("noisedict") << QStringLiteral("-ctlfn") << fileids << QStringLiteral("-lsnfn")
-         << m_work.filePath(QStringLiteral("transcription")) << QStringLiteral("-cepdir") << features
-         << QStringLiteral("-cepext") << QStringLiteral("mfc") << QStringLiteral("-accumdir") << accum
+         << base("noisedict") << QStringLiteral("-ctlfn") << m_work.filePath(QStringLiteral("fileids"))
+         << QStringLiteral("-lsnfn") << m_work.filePath(QStringLiteral("transcription")) << QStringLiteral("-cepdir")
+         << features << QStringLiteral("-cepext") << QStringLiteral("mfc") << QStringLiteral("-accumdir") << accum
          << QStringLiteral("-part") << QString::number(part) << QStringLiteral("-npart") << QString::number(parts);
-    bw.emplace_back(toolPath("bw"), args);
+    bw.emplace_back(adaptationToolPath("bw"), args);
   }
   runAll(bw, QStringLiteral("bw"));
+  return accumDirs;
+}
 
+// MAP's means and variances go into the new folder; its mixture weights and
+// transition matrices are discarded (see kCopiedFiles).
+void Run::adaptMeansAndVariances(const QStringList& model, const QStringList& accumDirs) {
   step(75, QStringLiteral("Adapting the model"));
   const QString newDir = QString::fromStdString(m_newDir.string());
   const QString discarded = m_work.filePath(QStringLiteral("discarded"));
   QDir().mkpath(discarded);
-  QStringList mapArgs = common;
+  QStringList mapArgs = model;
   mapArgs << QStringLiteral("-accumdir") << accumDirs.join(QLatin1Char(',')) << QStringLiteral("-mapmeanfn")
           << newDir + QStringLiteral("/means") << QStringLiteral("-mapvarfn") << newDir + QStringLiteral("/variances")
           << QStringLiteral("-mapmixwfn") << discarded + QStringLiteral("/mixture_weights")
           << QStringLiteral("-maptmatfn") << discarded + QStringLiteral("/transition_matrices");
-  runAll({{toolPath("map_adapt"), mapArgs}}, QStringLiteral("map_adapt"));
-  killPoint("adapted");
+  runAll({{adaptationToolPath("map_adapt"), mapArgs}}, QStringLiteral("map_adapt"));
+  trainingKillPoint("adapted");
+}
 
+// The base model's other files beside the adapted ones, and a README.
+void Run::writeModel(std::size_t takes) {
   step(85, QStringLiteral("Writing the model"));
   for (const char* file : kCopiedFiles) {
     if (!QFileInfo::exists(base(file))) continue;
@@ -543,11 +423,14 @@ void Run::run() {
   {
     std::ofstream readme(m_newDir / "README");
     readme << "The acoustic model of " << m_request.baseModelDir.toStdString()
-           << " with its means and variances adapted by MAP to " << takes.size()
+           << " with its means and variances adapted by MAP to " << takes
            << " takes of the user's voice; every other file is the original.\n";
   }
-  killPoint("written");
+  trainingKillPoint("written");
+}
 
+// Every file is there and the engine loads the model; then it is on disk.
+void Run::checkModel() {
   step(90, QStringLiteral("Checking the adapted model"));
   if (const auto problem = acousticModelProblem(m_newDir.string())) {
     fail(QStringLiteral("the adapted model is not usable: %1").arg(QString::fromStdString(problem->messageText())));
@@ -561,131 +444,24 @@ void Run::run() {
     fail(QStringLiteral("the recogniser cannot load the adapted model: %1").arg(QString::fromStdString(error.messageText())));
   }
   for (const auto& entry : fs::directory_iterator(m_newDir)) {
-    if (!syncFile(entry.path().string())) fail(QStringLiteral("the adapted model cannot be saved"));
+    if (!syncPath(entry.path().string())) fail(QStringLiteral("the adapted model cannot be saved"));
   }
-  syncFile(m_newDir.string());
-  killPoint("checked");
-
-  checkCancelled();
-  step(98, QStringLiteral("Putting the model in place"));
-  putInPlace();
-  if (m_progress) m_progress(100, QStringLiteral("Done"));
-  m_outcome.message = QStringLiteral("The model is adapted to %1 and in place in %2.")
-                          .arg(QString::fromStdString(takesText(takes.size())))
-                          .arg(QString::fromStdString(out.string()));
+  syncPath(m_newDir.string());
+  trainingKillPoint("checked");
 }
 
-// The new folder takes the destination's name in one step: exchanged with
-// an old model (which is then removed), or renamed when there is none. At
-// every instant the destination is one complete model.
-void Run::putInPlace() {
-  const fs::path out = fs::absolute(fs::path(m_request.outModelDir.toStdString())).lexically_normal();
-  std::error_code ec;
-  const bool old = fs::exists(fs::symlink_status(out, ec));
-  if (!old) {
-    if (std::rename(m_newDir.c_str(), out.c_str()) != 0) {
-      fail(QStringLiteral("%1 cannot be put in place: %2").arg(QString::fromStdString(out.string()), QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    m_newDir.clear();
-  } else {
-    if (::renameat2(AT_FDCWD, m_newDir.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) == 0) {
-      // m_newDir now holds the old model.
-      killPoint("exchanged");
-      removeNewFolder();
-    } else {
-      // A file system without the exchange: the old model is renamed away
-      // first, leaving an instant without a model (the standard one is used
-      // then).
-      const fs::path away = out.string() + ".old-" + std::to_string(::getpid());
-      fs::remove_all(away, ec);
-      if (std::rename(out.c_str(), away.c_str()) != 0 || std::rename(m_newDir.c_str(), out.c_str()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        std::rename(away.c_str(), out.c_str());
-        fail(QStringLiteral("%1 cannot be put in place: %2").arg(QString::fromStdString(out.string()), why));
-      }
-      m_newDir.clear();
-      fs::remove_all(away, ec);
-    }
+void Run::putInPlace(const fs::path& out) {
+  if (const auto why = putModelInPlace(m_newDir, out)) {
+    fail(QStringLiteral("%1 cannot be put in place: %2")
+             .arg(QString::fromStdString(out.string()), QString::fromLocal8Bit(why->c_str())));
   }
-  syncFile(out.parent_path().string());
 }
 
 }  // namespace
-
-QString missingAdaptationTools() {
-  QStringList missing;
-  QStringList packages;
-  if (toolPath("sphinx_fe").isEmpty()) {
-    missing << QStringLiteral("sphinx_fe");
-    packages << QStringLiteral("sphinxbase-utils");
-  }
-  for (const char* tool : {"bw", "map_adapt"}) {
-    if (toolPath(tool).isEmpty()) {
-      missing << sphinxtrainDir() + QLatin1Char('/') + QLatin1String(tool);
-      if (!packages.contains(QStringLiteral("sphinxtrain"))) packages << QStringLiteral("sphinxtrain");
-    }
-  }
-  if (toolPath("pocketsphinx_mdef_convert").isEmpty()) {
-    missing << QStringLiteral("pocketsphinx_mdef_convert");
-    packages << QStringLiteral("pocketsphinx");
-  }
-  if (missing.isEmpty()) return {};
-  return QStringLiteral(
-             "Adapting the speech model needs sphinxtrain's programs, and %1 %2 not installed. "
-             "Install the Debian package%3 %4 (sudo apt-get install %5) and try again.")
-      .arg(missing.join(QStringLiteral(", ")), missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-           packages.size() == 1 ? QString() : QStringLiteral("s"), packages.join(QStringLiteral(", ")),
-           packages.join(QLatin1Char(' ')));
-}
 
 AdaptationOutcome adaptModel(const AdaptationRequest& request, const std::function<void(int, const QString&)>& progress,
                              const std::atomic<bool>* cancelled) {
   return Run(request, progress, cancelled)();
 }
-
-struct Adaptation::Worker {
-  std::atomic<bool> cancelled{false};
-  std::atomic<bool> done{false};
-  QThread* thread = nullptr;
-};
-
-Adaptation::Adaptation(QObject* parent) : QObject(parent) {}
-
-Adaptation::~Adaptation() {
-  if (m_worker && m_worker->thread != nullptr) {
-    m_worker->cancelled = true;
-    m_worker->thread->wait();
-    delete m_worker->thread;
-  }
-}
-
-void Adaptation::start(const QString& takesDir, const QString& baseModelDir, const QString& outModelDir,
-                       const QString& dictionaryPath) {
-  start(AdaptationRequest{takesDir, baseModelDir, outModelDir, dictionaryPath});
-}
-
-void Adaptation::start(const AdaptationRequest& request) {
-  if (isRunning()) return;
-  if (m_worker && m_worker->thread != nullptr) {
-    m_worker->thread->wait();
-    delete m_worker->thread;
-  }
-  m_worker = std::make_unique<Worker>();
-  Worker* worker = m_worker.get();
-  worker->thread = QThread::create([this, worker, request] {
-    const AdaptationOutcome outcome = adaptModel(
-        request, [this](int percent, const QString& what) { emit progress(percent, what); }, &worker->cancelled);
-    // Done before finished arrives, so that its handler may start again.
-    worker->done = true;
-    emit finished(outcome.ok, outcome.message);
-  });
-  worker->thread->start();
-}
-
-void Adaptation::cancel() {
-  if (m_worker) m_worker->cancelled = true;
-}
-
-bool Adaptation::isRunning() const { return m_worker && !m_worker->done; }
 
 }  // namespace orvim

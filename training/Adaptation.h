@@ -17,16 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "training/AdaptationTools.h"
 #include "training/NoisyCopies.h"
 
 namespace orvim {
-
-// Where sphinxtrain's programs are installed.
-inline constexpr const char* kSphinxtrainDir = "/usr/lib/sphinxtrain";
-
-// What adaptation needs that is not installed, as a message naming the
-// Debian packages that bring it; empty when everything is there.
-QString missingAdaptationTools();
 
 struct AdaptationRequest {
   QString takesDir;      // takes.tsv and its WAV files

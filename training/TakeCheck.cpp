@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
-#include "core/OrvimError.h"
 #include "speech/AudioSource.h"
-#include "speech/RecoResult.h"
-#include "speech/RecognitionPipeline.h"
-#include "speech/RejectionRule.h"
-#include "voice/PhraseInterpreter.h"
+#include "speech/WavFile.h"
 
 namespace orvim {
 
@@ -147,151 +141,18 @@ TakeVerdict checkTake(std::span<const std::int16_t> samples, int sampleRate, int
 }
 
 TakeVerdict checkTakeFile(const std::string& wavPath, int phraseWords) {
-  std::ifstream in(wavPath, std::ios::binary);
-  const auto unreadable = [&](const std::string& why) {
-    return verdict(TakeProblem::NotMono16k, "The take cannot be read as a WAV file: " + why + ".");
-  };
-  if (!in) return unreadable("it cannot be opened");
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto u32 = [&data](std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + i])) << (8 * i);
-    return v;
-  };
-  const auto u16 = [&data](std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(data[at]) |
-                                      (static_cast<unsigned char>(data[at + 1]) << 8));
-  };
-  if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) {
-    return unreadable("it is not RIFF/WAVE");
+  const WavReading wav = readWavFile(wavPath);
+  if (!wav.problem.empty()) {
+    return verdict(TakeProblem::NotMono16k, "The take cannot be read as a WAV file: " +
+                                                (wav.missing ? std::string("it cannot be opened") : wav.problem) + ".");
   }
-  int format = 0, channels = 0, rate = 0, bits = 0;
-  bool haveFormat = false;
-  std::size_t pos = 12;
-  while (pos + 8 <= data.size()) {
-    const std::string id = data.substr(pos, 4);
-    const std::size_t size = u32(pos + 4);
-    const std::size_t body = pos + 8;
-    if (id == "fmt " && size >= 16 && body + 16 <= data.size()) {
-      format = u16(body);
-      channels = u16(body + 2);
-      rate = static_cast<int>(u32(body + 4));
-      bits = u16(body + 14);
-      // WAVE_FORMAT_EXTENSIBLE names the format in its sub-format GUID.
-      if (format == 0xFFFE && size >= 40 && body + 26 <= data.size()) format = u16(body + 24);
-      haveFormat = true;
-    } else if (id == "data") {
-      if (!haveFormat) return unreadable("its data comes before its format");
-      if (format != 1 || bits != 16) {
-        return verdict(TakeProblem::NotMono16k,
-                       "The take is not 16-bit PCM (format " + std::to_string(format) + ", " +
-                           std::to_string(bits) + " bits). Record from the capture device at 16 kHz, 16 bits, one "
-                           "channel.");
-      }
-      const std::size_t available = std::min(size, data.size() - body);
-      std::vector<std::int16_t> samples(available / 2);
-      for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(u16(body + 2 * i));
-      return checkTake(samples, rate, channels, phraseWords);
-    }
-    if (size > data.size()) break;
-    pos = body + size + (size & 1);
+  if (!wav.is16BitPcm()) {
+    return verdict(TakeProblem::NotMono16k,
+                   "The take is not 16-bit PCM (format " + std::to_string(wav.format) + ", " +
+                       std::to_string(wav.bitsPerSample) + " bits). Record from the capture device at 16 kHz, 16 "
+                       "bits, one channel.");
   }
-  return unreadable("it has no audio data");
-}
-
-struct TakeRecogniser::Impl {
-  Impl(const SpeechModelPaths& model, const std::string& grammarPath)
-      : grammar(std::make_shared<CommandGrammar>(CommandGrammar::loadFromFile(grammarPath, model.dictionaryPath))),
-        engine(model) {
-    engine.setGrammar(*grammar);
-    pipeline = std::make_unique<RecognitionPipeline>(engine, grammar);
-  }
-  std::shared_ptr<const CommandGrammar> grammar;
-  RecognitionEngine engine;
-  std::unique_ptr<RecognitionPipeline> pipeline;
-};
-
-TakeRecogniser::TakeRecogniser(const SpeechModelPaths& model, const std::string& grammarPath)
-    : m_impl(std::make_unique<Impl>(model, grammarPath)) {}
-
-TakeRecogniser::~TakeRecogniser() = default;
-
-const CommandGrammar& TakeRecogniser::grammar() const { return *m_impl->grammar; }
-
-namespace {
-
-// What a run of phrase texts runs, consecutive key runs joined: "one two" and
-// "plus three" heard as two phrases run what "one two plus three" runs.
-std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phrases) {
-  std::vector<PhraseAction> actions;
-  for (const auto& text : phrases) {
-    PhraseAction a = interpretPhrase(text);
-    if (a.kind == PhraseAction::Kind::Keys && a.keys.empty()) continue;
-    if (a.kind == PhraseAction::Kind::Keys && !actions.empty() && actions.back().kind == PhraseAction::Kind::Keys) {
-      actions.back().keys.insert(actions.back().keys.end(), a.keys.begin(), a.keys.end());
-    } else {
-      actions.push_back(std::move(a));
-    }
-  }
-  return actions;
-}
-
-std::vector<std::string> splitWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-}  // namespace
-
-std::string TakeRecogniser::hear(std::span<const std::int16_t> samples) {
-  // Fed as the microphone would: the take's own background before and
-  // after it (its first and last quarter second repeated for a second), so
-  // that the endpointer has learnt the room before the phrase begins.
-  const std::size_t quarter = std::min<std::size_t>(samples.size(), AudioSource::kSampleRate / 4);
-  std::vector<std::int16_t> audio;
-  while (quarter > 0 && audio.size() < AudioSource::kSampleRate) audio.insert(audio.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(quarter));
-  audio.insert(audio.end(), samples.begin(), samples.end());
-  const std::size_t end = audio.size();
-  while (quarter > 0 && audio.size() < end + AudioSource::kSampleRate) {
-    audio.insert(audio.end(), samples.end() - static_cast<std::ptrdiff_t>(quarter), samples.end());
-  }
-  RecognitionPipeline& pipeline = *m_impl->pipeline;
-  pipeline.reset();
-  std::vector<UtteranceOutcome> outcomes;
-  constexpr std::size_t kPiece = AudioSource::kSampleRate / 50;
-  for (std::size_t pos = 0; pos < audio.size(); pos += kPiece) {
-    pipeline.feed(audio.data() + pos, std::min(kPiece, audio.size() - pos), outcomes);
-  }
-  pipeline.flush(outcomes);
-  std::string heard;
-  for (const auto& o : outcomes) {
-    for (const auto& text : phraseTexts(o)) heard += (heard.empty() ? "" : "|") + text;
-  }
-  return heard;
-}
-
-std::optional<std::string> heardInstead(TakeRecogniser& recogniser, std::span<const std::int16_t> samples,
-                                        const std::string& phrase) {
-  const std::string heard = recogniser.hear(samples);
-  std::vector<std::string> heardPhrases;
-  if (!heard.empty()) {
-    std::size_t start = 0;
-    for (std::size_t bar; (bar = heard.find('|', start)) != std::string::npos; start = bar + 1) {
-      heardPhrases.push_back(heard.substr(start, bar - start));
-    }
-    heardPhrases.push_back(heard.substr(start));
-  }
-  std::vector<std::string> expected;
-  if (const auto phrases = recogniser.grammar().phrasesFor(splitWords(phrase))) {
-    for (const auto& p : *phrases) expected.push_back(RecoPhraseInfo(p).GetText(0, -1, true));
-  }
-  const auto heardActions = actionsOf(heardPhrases);
-  if (!expected.empty() && !heardActions.empty() && heardActions == actionsOf(expected)) return std::nullopt;
-  std::string text;
-  for (const auto& p : heardPhrases) text += (text.empty() ? "" : " ") + p;
-  return text;
+  return checkTake(wav.samples, wav.sampleRate, wav.channels, phraseWords);
 }
 
 }  // namespace orvim

@@ -1,12 +1,12 @@
 #include "training/TakeSet.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
-#include <unistd.h>
-
+#include "core/FileReplacement.h"
 #include "core/OrvimError.h"
 
 namespace orvim {
@@ -36,13 +36,20 @@ bool staysInside(const std::string& wav) {
 
 std::vector<Take> parseTakes(const std::string& text, const std::string& sourceName) {
   std::vector<Take> takes;
-  std::istringstream in(text);
+  // An editor's UTF-8 byte-order mark is no part of the first wav's name.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream in(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text);
   std::string row;
   std::size_t lineNumber = 0;
   while (std::getline(in, row)) {
     ++lineNumber;
     if (!row.empty() && row.back() == '\r') row.pop_back();
     if (row.find_first_not_of(" \t") == std::string::npos) continue;
+    // A file name ends at a NUL wherever the system reads it.
+    if (row.find('\0') != std::string::npos) malformed(sourceName, lineNumber, "a NUL character in the row");
+    if (takes.size() == kMaximumTakes) {
+      malformed(sourceName, lineNumber, "more than " + std::to_string(kMaximumTakes) + " takes");
+    }
     const std::size_t tab = row.find('\t');
     if (tab == std::string::npos) malformed(sourceName, lineNumber, "no tab between the wav file and the phrase");
     if (row.find('\t', tab + 1) != std::string::npos) {
@@ -63,12 +70,31 @@ std::vector<Take> parseTakes(const std::string& text, const std::string& sourceN
 
 std::vector<Take> readTakes(const std::string& folder) {
   const std::string path = folder + "/" + kTakesFileName;
+  // A FIFO would wait for a writer, a device never end.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    unreadable(path + " cannot be read: it is not a regular file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) unreadable(path + " cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) unreadable(path + " cannot be read");
   return parseTakes(text.str(), path);
+}
+
+std::string takeFile(const std::string& folder, const Take& take) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path inside = fs::weakly_canonical(fs::path(folder), ec);
+  const fs::path file = ec ? fs::path() : fs::weakly_canonical(fs::path(folder) / take.wav, ec);
+  const auto [end, where] = std::mismatch(inside.begin(), inside.end(), file.begin(), file.end());
+  if (ec || end != inside.end() || where == file.end()) {
+    throw OrvimError(toInt(ErrorNumber::TakesMalformed),
+                     "the wav file " + take.wav + " leads outside the takes folder " + folder);
+  }
+  return file.string();
 }
 
 void writeTakes(const std::string& folder, const std::vector<Take>& takes) {
@@ -82,25 +108,8 @@ void writeTakes(const std::string& folder, const std::vector<Take>& takes) {
     text += t.wav + "\t" + t.phrase + "\n";
   }
   const std::string path = folder + "/" + kTakesFileName;
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      unreadable(temporary + " cannot be written");
-    }
-  }
-  // On disk before it replaces the old list.
-  if (FILE* f = std::fopen(temporary.c_str(), "rb")) {
-    ::fsync(fileno(f));
-    std::fclose(f);
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    unreadable(path + " cannot be replaced");
-  }
+  if (const auto failure = replaceFile(path, text)) unreadable(path + " cannot be written: " + *failure);
 }
 
 }  // namespace orvim
+

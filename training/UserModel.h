@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/OrvimError.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/UserModelFolder.h"
 
 namespace orvim {

@@ -3,6 +3,7 @@
 #include "platform/Desktop.h"
 #include "platform/FontFit.h"
 #include "platform/Label.h"
+#include "platform/Slider.h"
 #include "core/Numeric.h"
 #include "core/OrvimError.h"
 
@@ -22,18 +23,21 @@ struct TrayLayout {
   int stop;
   const char* heading;
   const char* objectName;
+  // What assistive technology calls the tray: the side it slides out from
+  // (its window caption "Adjust Skin" is the same for all four).
+  const char* accessibleName;
   double width, height;
   double captionLeft, sliderLeft, textLeft;
 };
 
 TrayLayout layoutOf(SkinTray::Side side) {
   switch (side) {
-    case SkinTray::Side::Right: return {0, "Adjust Leftmost Skin:", "fRightTray", 4440, 1920, 240, 600, 3840};
-    case SkinTray::Side::Left: return {1, "Adjust Middle Left Skin:", "fLeftTray", 4305, 1920, 120, 480, 3600};
-    case SkinTray::Side::Bottom: return {2, "Adjust Middle Right Skin:", "fBottomTray", 4440, 1920, 240, 600, 3840};
-    case SkinTray::Side::Top: return {3, "Adjust Rightmost Skin:", "fTopTray", 4440, 2025, 240, 600, 3840};
+    case SkinTray::Side::Right: return {0, "Adjust Leftmost Skin:", "fRightTray", "Right skin tray", 4440, 1920, 240, 600, 3840};
+    case SkinTray::Side::Left: return {1, "Adjust Middle Left Skin:", "fLeftTray", "Left skin tray", 4305, 1920, 120, 480, 3600};
+    case SkinTray::Side::Bottom: return {2, "Adjust Middle Right Skin:", "fBottomTray", "Bottom skin tray", 4440, 1920, 240, 600, 3840};
+    case SkinTray::Side::Top: return {3, "Adjust Rightmost Skin:", "fTopTray", "Top skin tray", 4440, 2025, 240, 600, 3840};
   }
-  return {0, "", "", 0, 0, 0, 0, 0};
+  return {0, "", "", "", 0, 0, 0, 0, 0};
 }
 
 constexpr std::array<double, SkinTray::kRows> kRowTops{480, 960, 1440};
@@ -64,8 +68,6 @@ QString decimalQText(std::int64_t value) { return QString::fromStdString(decimal
 
 double boxValue(const QLineEdit* box) { return leadingNumberValue(box->text().toStdString()); }
 
-int clampToChannel(int value) { return std::clamp(value, 0, 255); }
-
 }  // namespace
 
 SkinTray::SkinTray(Side side, TwipsScale scale, SkinPalette& palette, clsGradient& gradient,
@@ -77,6 +79,7 @@ SkinTray::SkinTray(Side side, TwipsScale scale, SkinPalette& palette, clsGradien
       m_gradient(gradient),
       m_mainChangeSkin(std::move(mainChangeSkin)) {
   setObjectName(QLatin1String(layoutOf(side).objectName));
+  setAccessibleName(QLatin1String(layoutOf(side).accessibleName));
   // A tray that slides out leaves the keyboard with the main window.
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFont(makeFont(QStringLiteral("MS Sans Serif"), 8.25, false));
@@ -95,16 +98,19 @@ void SkinTray::createControls() {
 
   m_labelAdjust = new Label(QLatin1String(layout.heading), makeFont(QStringLiteral("Arial"), 12, true), this);
   m_labelAdjust->setObjectName(QStringLiteral("labelAdjust"));
+  // Its colour follows the stop, so it may match the skin behind it.
+  m_labelAdjust->setOutlined(true);
   moveTwips(m_labelAdjust, layout.captionLeft, kHeadingTop);
 
   for (std::size_t row = 0; row < kRows; ++row) {
     const auto index = static_cast<std::int16_t>(row);
     auto* caption = new Label(QLatin1String(kRowCaptions[row]), font(), this);
     caption->setObjectName(QStringLiteral("Label%1").arg(row + 1));
+    caption->setOutlined(true);
     moveTwips(caption, layout.captionLeft, kRowTops[row] + kCaptionDrop);
     m_caption[row] = caption;
 
-    auto* slider = new QSlider(Qt::Horizontal, this);
+    auto* slider = new Slider(this);
     slider->setObjectName(QStringLiteral("slider(%1)").arg(row));
     slider->setAccessibleName(QLatin1String(kRowComponents[row]));
     slider->setAccessibleDescription(QLatin1String(layout.heading));
@@ -128,12 +134,13 @@ void SkinTray::createControls() {
 
   fitCaptions();
 
-  // Focus order: slider(0), text(0), slider(1), slider(2), text(1), text(2).
+  // Focus order row by row, each slider then its box: the order a person
+  // reading the tray expects.
   setTabOrder(m_slider[0], m_text[0]);
   setTabOrder(m_text[0], m_slider[1]);
-  setTabOrder(m_slider[1], m_slider[2]);
-  setTabOrder(m_slider[2], m_text[1]);
-  setTabOrder(m_text[1], m_text[2]);
+  setTabOrder(m_slider[1], m_text[1]);
+  setTabOrder(m_text[1], m_slider[2]);
+  setTabOrder(m_slider[2], m_text[2]);
 }
 
 // The three captions share one font: the tray's own, or, where the widest
@@ -164,19 +171,14 @@ void SkinTray::Load() {
   paintSkin();
 }
 
-void SkinTray::paintSkin() {
-  std::int16_t mid1 = 0, mid2 = 0, mid3 = 0;
-  skinBandEdges(widthTwips(), mid1, mid2, mid3);
-  m_gradient.MetalCylander(m_palette.stopColor(0), m_palette.stopColor(1), m_palette.stopColor(2),
-                           m_palette.stopColor(3), mid1, mid2, mid3, this);
-}
+void SkinTray::paintSkin() { orvim::paintSkin(m_gradient, m_palette, widthTwips(), this); }
 
 void SkinTray::changeSkin() {
   paintSkin();
   refresh();
   const auto k = static_cast<std::size_t>(m_stop);
-  m_labelAdjust->setTextColor(QColor(clampToChannel(m_palette.SkinBlue[k]), clampToChannel(m_palette.SkinRed[k]),
-                                     clampToChannel(m_palette.SkinGreen[k])));
+  m_labelAdjust->setTextColor(QColor(SkinPalette::channel(m_palette.SkinBlue[k]), SkinPalette::channel(m_palette.SkinRed[k]),
+                                     SkinPalette::channel(m_palette.SkinGreen[k])));
   if (m_mainChangeSkin) m_mainChangeSkin();
 }
 

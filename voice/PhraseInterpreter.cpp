@@ -134,4 +134,18 @@ void RC_Recognition(const std::string& phraseText, PhraseTarget& target, const s
 
 void RC_FalseRecognition() {}
 
+std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phraseTexts) {
+  std::vector<PhraseAction> actions;
+  for (const auto& text : phraseTexts) {
+    PhraseAction a = interpretPhrase(text);
+    if (a.kind == PhraseAction::Kind::Keys && a.keys.empty()) continue;
+    if (a.kind == PhraseAction::Kind::Keys && !actions.empty() && actions.back().kind == PhraseAction::Kind::Keys) {
+      actions.back().keys.insert(actions.back().keys.end(), a.keys.begin(), a.keys.end());
+    } else {
+      actions.push_back(std::move(a));
+    }
+  }
+  return actions;
+}
+
 }  // namespace orvim

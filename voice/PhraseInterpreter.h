@@ -26,6 +26,12 @@ struct PhraseAction {
 // its command, in order. All comparisons are exact and case-sensitive.
 PhraseAction interpretPhrase(const std::string& phraseText);
 
+// What a run of phrase texts runs, consecutive key runs joined and phrases
+// that run nothing left out: "one two" and "plus three" heard as two phrases
+// run what "one two plus three" runs. Recognisers' results are judged by it
+// (a take heard as another phrase, a benchmark's verdicts).
+std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phraseTexts);
+
 // The Recognition handler: the status line becomes "Result: " followed by the
 // text, then the action interpretPhrase gives runs on target: its keypad
 // commands one after another in the order spoken, or its window action.

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -12,28 +17,18 @@
 #include <vector>
 
 #include "speech/Endpointer.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/RejectionRule.h"
+#include "speech/SpeechEngine.h"
+#include "speech/pocketsphinx/PocketSphinxEngine.h"
+#include "speech/whisper/ModelCache.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "voice/EngineChoice.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "voice/PhraseInterpreter.h"
 
 namespace orvim::bench {
 
-// The actions of a run of phrases, consecutive key runs joined: two
-// recognitions "one two" and "plus three" run what "one two plus three" runs.
-inline std::vector<PhraseAction> actionsOf(const std::vector<std::string>& phrases) {
-  std::vector<PhraseAction> actions;
-  for (const auto& text : phrases) {
-    PhraseAction a = interpretPhrase(text);
-    if (a.kind == PhraseAction::Kind::Keys && a.keys.empty()) continue;
-    if (a.kind == PhraseAction::Kind::Keys && !actions.empty() &&
-        actions.back().kind == PhraseAction::Kind::Keys) {
-      actions.back().keys.insert(actions.back().keys.end(), a.keys.begin(), a.keys.end());
-    } else {
-      actions.push_back(a);
-    }
-  }
-  return actions;
-}
+// The actions of a run of phrases, as the take check judges them too.
+using ::orvim::actionsOf;
 
 // The phrases of an expected text, separated by "|": one utterance said as
 // several phrases ("two|to the power of|three equals").
@@ -149,11 +144,17 @@ struct PipelineOptions {
       : grammar(std::move(grammarPath)), model(SpeechModelPaths::forProgram(voiceDir)) {}
 
   std::string grammar;
+  std::string engine = "pocketsphinx";
   SpeechModelPaths model;
+  // Whisper's model folder; empty: the program's default model from the
+  // hub's cache.
+  std::string whisperModel;
+  bool acceptAll = false;
   int jobs = 0;  // 0: not given
   RejectionRule rule = RejectionRule::fitted();
   EndpointerSettings endpointer;
   std::string evidencePath;
+  bool tuning = false;  // --tuning: a corpus of tuning voices may be measured
 
   // Takes option a (its value from next()) if it is one of these; false
   // for any other.
@@ -161,24 +162,107 @@ struct PipelineOptions {
   bool take(const std::string& a, Next next) {
     if (a == "--grammar") {
       grammar = next();
+    } else if (a == "--engine") {
+      engine = next();
+      if (engine != "pocketsphinx" && engine != "whisper") {
+        throw std::runtime_error("unknown engine " + engine + " (whisper or pocketsphinx)");
+      }
+    } else if (a == "--whisper-model") {
+      whisperModel = next();
     } else if (a == "--model") {
       model.acousticModelDir = next();
     } else if (a == "--jobs") {
       jobs = std::max(1, std::stoi(next()));
     } else if (a == "--accept-all") {
       rule = RejectionRule::acceptAll();
+      acceptAll = true;
     } else if (a == "--rule") {
       rule = parseRule(next());
     } else if (a == "--set") {
       setEndpointer(endpointer, next());
     } else if (a == "--evidence") {
       evidencePath = next();
+    } else if (a == "--tuning") {
+      tuning = true;
     } else {
       return false;
     }
     return true;
   }
+
+  // A new engine as the options ask (decoderOptions: PocketSphinx's own,
+  // "-name", "value", ...). Whisper's engines share one copy of the model,
+  // loaded by the first.
+  std::unique_ptr<SpeechEngine> makeEngine(const std::vector<std::string>& decoderOptions = {}) const {
+    if (engine == "whisper") {
+      std::lock_guard lock(m_whisper->mutex);
+      if (!m_whisper->model) m_whisper->model = whisper::Model::load(whisperFolder());
+      return std::make_unique<whisper::WhisperEngine>(m_whisper->model, whisperName(), acceptAll);
+    }
+    return std::make_unique<PocketSphinxEngine>(model, rule, decoderOptions);
+  }
+  std::string engineDescription() const {
+    if (engine == "whisper") return "Whisper model " + whisperName() + " in " + whisperFolder();
+    return "acoustic model " + model.acousticModelDir;
+  }
+  // Lets go of the Whisper model the engines shared (each engine made holds
+  // it as long as it lives).
+  void forgetSharedModel() const {
+    std::lock_guard lock(m_whisper->mutex);
+    m_whisper->model.reset();
+  }
+  // The model's folder for the engine asked for.
+  std::string modelFolder() const { return engine == "whisper" ? whisperFolder() : model.acousticModelDir; }
+  // The bytes of the model's files on disk (links followed, as the hub's
+  // cache links its snapshots to its blobs).
+  std::uintmax_t modelBytes() const {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(modelFolder())) {
+      std::error_code error;
+      if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+    }
+    return bytes;
+  }
+
+private:
+  std::string whisperName() const { return whisperModel.empty() ? std::string(kDefaultWhisperModel) : whisperModel; }
+  std::string whisperFolder() const {
+    if (!whisperModel.empty()) return whisperModel;
+    const auto cached = whisper::findCachedModel(kDefaultWhisperModel);
+    if (!cached) {
+      throw std::runtime_error(std::string("no Whisper model ") + kDefaultWhisperModel +
+                               " in the hub's cache (tools/setup.sh downloads it; --whisper-model names a folder)");
+    }
+    return *cached;
+  }
+  struct SharedModel {
+    std::mutex mutex;
+    std::shared_ptr<const whisper::Model> model;
+  };
+  std::shared_ptr<SharedModel> m_whisper = std::make_shared<SharedModel>();
 };
+
+// A corpus of the voices engines and rejection rules are tuned on says so in
+// a comment line "# split=tuning" of its list (tools/make-real-corpus writes
+// it). Its figures say how well the tuning fits those voices, not how the
+// program hears people, so it is measured only when asked for (--tuning,
+// for tuning), and its figures are then marked as such. Throws for a
+// tuning corpus without it.
+inline bool checkCorpusUse(const std::string& listPath, bool tuningAllowed) {
+  std::ifstream in(listPath);
+  std::string line;
+  bool tuningSet = false;
+  while (std::getline(in, line)) {
+    if (line.rfind('#', 0) != 0) continue;
+    std::stringstream words(line.substr(1));
+    for (std::string word; words >> word;) tuningSet = tuningSet || word == "split=tuning";
+  }
+  if (tuningSet && !tuningAllowed) {
+    throw std::runtime_error(listPath + " is a tuning set: its voices are the ones engines are tuned on, so its "
+                             "figures are no measure for reporting (--tuning measures it for tuning)");
+  }
+  return tuningSet;
+}
 
 // Judging a continuous session: commands spoken at known times, phrases
 // recognised at the times the endpointer cut them.

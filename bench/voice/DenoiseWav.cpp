@@ -15,40 +15,15 @@
 
 #include "core/OrvimError.h"
 #include "speech/NoiseSuppressor.h"
+#include "speech/WavFile.h"
 #include "speech/WavFileSource.h"
 
 using namespace orvim;
 
 namespace {
 
-void put32(std::ofstream& out, std::uint32_t v) {
-  const char b[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
-                     static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
-  out.write(b, 4);
-}
-
-void put16(std::ofstream& out, std::uint16_t v) {
-  const char b[2] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
-  out.write(b, 2);
-}
-
 void writeWav(const std::string& path, const std::vector<std::int16_t>& samples) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) throw std::runtime_error("cannot write " + path);
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  put32(out, 36 + bytes);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 1);  // mono
-  put32(out, 16000);
-  put32(out, 32000);
-  put16(out, 2);
-  put16(out, 16);
-  out.write("data", 4);
-  put32(out, bytes);
-  for (const std::int16_t s : samples) put16(out, static_cast<std::uint16_t>(s));
+  if (const auto failure = writeMono16kWav(path, samples)) throw std::runtime_error("cannot write " + path + ": " + *failure);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
-#include "speech/RecognitionEngine.h"
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "speech/WavFileSource.h"
 
 using namespace orvim;

@@ -30,8 +30,11 @@
 //                       at a time unless --jobs is given)
 //   --jobs N            sessions streamed in parallel (default 4)
 //   --grammar PATH      the grammar (default: the source tree's voice/g.xml)
-//   --model DIR         the acoustic model folder (default: the source tree's
-//                       voice/model as the program ships it, else Debian's)
+//   --engine NAME       pocketsphinx (default) or whisper
+//   --model DIR         PocketSphinx's acoustic model folder (default: the one
+//                       the program uses, Debian's en-us)
+//   --whisper-model DIR Whisper's model folder (default: the hub cache's
+//                       copy of the program's default model)
 //   --set NAME=VALUE    an endpointer setting (as voice-bench)
 //   --rule a,b,c,d,e,f,g,t  rejection weights and threshold (as voice-bench)
 //   --evidence FILE     writes the evidence of each recognition that is the
@@ -41,6 +44,8 @@
 //   --split-offset X    the rule's threshold offset for pieces of long speech
 //   --accept-all        no rejection
 //   --verbose           every recognition and command of each session
+//   --tuning            measure sessions that declare themselves a tuning
+//                       set ("# split=tuning"); refused without it
 
 #include <sys/resource.h>
 #include <time.h>
@@ -64,7 +69,6 @@
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
 #include "speech/RecognitionPipeline.h"
 #include "speech/StreamingRecognizer.h"
 #include "speech/WavFileSource.h"
@@ -198,8 +202,8 @@ struct Arrival {
   std::size_t decidedAtSample = 0;
   double decodeSeconds = 0.0;
   double ruleScore = 0.0;
-  bool fullEvidence = false;  // every pass ran
-  RecognitionEvidence evidence;
+  bool fullEvidence = false;  // every piece of the engine's evidence was gathered
+  std::vector<std::pair<std::string, double>> evidence;
   Clock::time_point arrivedAt;
   std::size_t streamPosAtArrival = 0;
 };
@@ -266,15 +270,15 @@ SessionResult runSession(RecognitionPipeline& pipeline, const Session& session, 
         if (o.kind == UtteranceOutcome::Kind::Recognition) {
           a.text = bench::joinPhrases(phraseTexts(o));
         } else {
-          for (const auto& w : o.decoding.words) a.text += (a.text.empty() ? "" : " ") + w;
+          for (const auto& w : o.heard.words) a.text += (a.text.empty() ? "" : " ") + w;
         }
         a.start = static_cast<double>(o.startSample) / kRate;
         a.speechEnd = static_cast<double>(o.speechEndSample) / kRate;
         a.decidedAtSample = o.decidedAtSample;
         a.decodeSeconds = o.decodeTime.count();
-        a.ruleScore = o.ruleScore;
-        a.fullEvidence = !o.decoding.words.empty() && !o.decoding.refusedEarly;
-        a.evidence = o.decoding.evidence;
+        a.ruleScore = o.heard.score;
+        a.fullEvidence = o.heard.evidenceComplete;
+        a.evidence = o.heard.evidence;
         const double cpu = threadCpuSeconds();
         std::lock_guard lock(arrivalsMutex);
         decoderCpu = cpu;
@@ -420,10 +424,9 @@ void writeEvidence(std::ostream& out, const Session& s, const SessionResult& r) 
     if (c >= 0 && count[static_cast<std::size_t>(c)] != 1) continue;
     const bool good = c >= 0 && bench::actionsOf(bench::splitPhrases(a.text)) ==
                                     bench::actionsOf(bench::splitPhrases(s.commands[static_cast<std::size_t>(c)].expected));
-    const auto& e = a.evidence;
-    out << (good ? 1 : 0) << '\t' << e.scorePerFrame << '\t' << e.worstWord << '\t' << e.energyRangeDb << '\t'
-        << (e.agreesWithFreeWords ? 1 : 0) << '\t' << e.freeWordDistance << '\t' << e.nbestGap << '\t'
-        << s.background << '/' << s.voice << '\t' << s.path << '\t' << a.text << '\n';
+    out << (good ? 1 : 0);
+    for (const auto& [name, value] : a.evidence) out << '\t' << value;
+    out << '\t' << s.background << '/' << s.voice << '\t' << s.path << '\t' << a.text << '\n';
   }
 }
 
@@ -471,17 +474,18 @@ void printSession(const Session& s, const SessionResult& r, bool verbose, bool r
 int main(int argc, char** argv) {
   try {
     const Options options = parseOptions(argc, argv);
+    if (bench::checkCorpusUse(options.manifest, options.tuning)) {
+      std::printf("TUNING SET: these voices are tuned on; the figures below are not for reporting\n");
+    }
     const std::vector<Session> sessions = readManifest(options.manifest);
     // A missing file is reported before minutes of decoding, not after.
     for (const auto& s : sessions) {
       if (!std::ifstream(s.path, std::ios::binary)) throw std::runtime_error("cannot read " + s.path);
     }
-    const SpeechModelPaths& model = options.model;
-    std::fprintf(stderr, "voice-room-bench: acoustic model %s, %zu sessions, %d jobs%s\n",
-                 model.acousticModelDir.c_str(), sessions.size(), options.jobs,
-                 options.realtime ? ", real time" : "");
+    std::fprintf(stderr, "voice-room-bench: %s, %zu sessions, %d jobs%s\n", options.engineDescription().c_str(),
+                 sessions.size(), options.jobs, options.realtime ? ", real time" : "");
     auto grammar = std::make_shared<const CommandGrammar>(
-        CommandGrammar::loadFromFile(options.grammar, model.dictionaryPath));
+        CommandGrammar::loadFromFile(options.grammar, options.model.dictionaryPath));
 
     const auto jobs = static_cast<std::size_t>(options.jobs);
     std::vector<SessionResult> results(sessions.size());
@@ -503,13 +507,13 @@ int main(int argc, char** argv) {
     for (std::size_t j = 0; j < jobs; ++j) {
       workers.emplace_back([&] {
         try {
-          std::unique_ptr<RecognitionEngine> engine;
+          std::unique_ptr<SpeechEngine> engine;
           try {
             // The decoder library's set-up (its grammar compiler in
             // particular) is not safe to run on several threads at once;
             // decoding is.
             std::lock_guard setUp(setUpMutex);
-            engine = std::make_unique<RecognitionEngine>(model);
+            engine = options.makeEngine();
             engine->setGrammar(*grammar);
           } catch (...) {
             loaded.count_down();
@@ -517,7 +521,7 @@ int main(int argc, char** argv) {
           }
           loaded.count_down();
           go.wait();
-          RecognitionPipeline pipeline(*engine, grammar, options.rule, options.endpointer);
+          RecognitionPipeline pipeline(*engine, grammar, options.endpointer);
           for (std::size_t i = nextSession++; i < sessions.size() && !failed; i = nextSession++) {
             results[i] = runSession(pipeline, sessions[i], options.realtime);
           }

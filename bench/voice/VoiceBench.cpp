@@ -14,8 +14,11 @@
 //
 // Options:
 //   --grammar PATH      the grammar (default: the source tree's voice/g.xml)
-//   --model DIR         the acoustic model folder (default: the source tree's
-//                       voice/model as the program ships it, else Debian's)
+//   --engine NAME       pocketsphinx (default) or whisper
+//   --model DIR         PocketSphinx's acoustic model folder (default: the one
+//                       the program uses, Debian's en-us)
+//   --whisper-model DIR Whisper's model folder (default: the hub cache's
+//                       copy of the program's default model)
 //   --jobs N            clips decoded in parallel (default 4)
 //   --accept-all        no rejection (to collect evidence for fitting)
 //   --rule a,b,c,d,e,f,g,t  rejection weights: intercept, score per frame,
@@ -23,11 +26,13 @@
 //                       distance, n-best gap; threshold
 //   --set NAME=VALUE    an endpointer setting, by its name in
 //                       EndpointerSettings (onsetDb, hangoverFrames, ...)
-//   --ps -NAME=VALUE    a decoder option over the program's defaults
+//   --ps -NAME=VALUE    a PocketSphinx decoder option over the program's defaults
 //   --whole             decode each clip whole, without the endpointer
 //   --denoise           noise suppression before decoding (for a model adapted
 //                       with tools/adapt-speech-model --denoiser)
 //   --evidence FILE     writes the evidence of every decoded utterance
+//   --tuning            measure a corpus that declares itself a tuning set
+//                       ("# split=tuning"); refused without it
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +51,6 @@
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
 #include "speech/RecognitionPipeline.h"
 #include "speech/WavFileSource.h"
 #include "voice/PhraseInterpreter.h"
@@ -198,30 +202,29 @@ ClipResult runClip(RecognitionPipeline& pipeline, const Clip& clip, bool wholeCl
   const auto expectedActions = actionsOf(splitPhrases(clip.expected));
   for (const auto& o : outcomes) {
     for (auto& text : phraseTexts(o)) r.phrases.push_back(std::move(text));
-    if (!o.decoding.words.empty()) {
+    if (!o.heard.words.empty()) {
       std::string heard;
-      for (const auto& w : o.decoding.words) heard += (heard.empty() ? "" : " ") + w;
+      for (const auto& w : o.heard.words) heard += (heard.empty() ? "" : " ") + w;
       std::vector<std::string> heardPhrases;
-      if (const auto phrases = pipeline.grammar().phrasesFor(o.decoding.words)) {
+      if (const auto phrases = pipeline.grammar().phrasesFor(o.heard.words)) {
         for (const auto& p : *phrases) heardPhrases.push_back(RecoPhraseInfo(p).GetText(0, -1, true));
       } else {
         heardPhrases.push_back(heard);
       }
       const std::string heardText = joinPhrases(heardPhrases);
       const bool good = !clip.expected.empty() && actionsOf(heardPhrases) == expectedActions;
-      const auto& e = o.decoding.evidence;
       std::ostringstream line;
-      line << (good ? 1 : 0) << '\t' << e.scorePerFrame << '\t' << e.worstWord << '\t' << e.energyRangeDb
-           << '\t' << (e.agreesWithFreeWords ? 1 : 0) << '\t' << e.freeWordDistance << '\t' << e.nbestGap << '\t' << clip.group << '\t' << clip.file << '\t'
-           << heardText;
+      line << (good ? 1 : 0);
+      for (const auto& [name, value] : o.heard.evidence) line << '\t' << value;
+      line << '\t' << clip.group << '\t' << clip.file << '\t' << heardText;
       r.evidenceLines.push_back(line.str());
     }
     char seg[96];
     std::snprintf(seg, sizeof seg, " [%.2f-%.2fs %s %.2f]", static_cast<double>(o.startSample) / 16000.0,
                   static_cast<double>(o.speechEndSample) / 16000.0,
-                  o.kind == UtteranceOutcome::Kind::Recognition ? "rec" : "false", o.ruleScore);
+                  o.kind == UtteranceOutcome::Kind::Recognition ? "rec" : "false", o.heard.score);
     std::string heardAll;
-    for (const auto& w : o.decoding.words) heardAll += (heardAll.empty() ? "" : " ") + w;
+    for (const auto& w : o.heard.words) heardAll += (heardAll.empty() ? "" : " ") + w;
     r.segmentsText += seg + std::string(" ") + heardAll;
   }
   const auto got = actionsOf(r.phrases);
@@ -264,11 +267,13 @@ struct Tally {
 int main(int argc, char** argv) {
   try {
     const Options options = parseOptions(argc, argv);
+    if (bench::checkCorpusUse(options.manifest, options.tuning)) {
+      std::printf("TUNING SET: these voices are tuned on; the figures below are not for reporting\n");
+    }
     const std::vector<Clip> clips = readManifest(options.manifest);
-    const SpeechModelPaths& model = options.model;
-    std::fprintf(stderr, "voice-bench: acoustic model %s\n", model.acousticModelDir.c_str());
+    std::fprintf(stderr, "voice-bench: %s\n", options.engineDescription().c_str());
     auto grammar = std::make_shared<const CommandGrammar>(
-        CommandGrammar::loadFromFile(options.grammar, model.dictionaryPath));
+        CommandGrammar::loadFromFile(options.grammar, options.model.dictionaryPath));
 
     std::vector<ClipResult> results(clips.size());
     std::atomic<std::size_t> nextClip{0};
@@ -282,10 +287,10 @@ int main(int argc, char** argv) {
           // The decoder library's set-up (its grammar compiler in particular)
           // is not safe to run on several threads at once; decoding is.
           std::unique_lock setUp(setUpMutex);
-          RecognitionEngine engine(model, options.decoderOptions);
-          engine.setGrammar(*grammar);
+          const std::unique_ptr<SpeechEngine> engine = options.makeEngine(options.decoderOptions);
+          engine->setGrammar(*grammar);
           setUp.unlock();
-          RecognitionPipeline pipeline(engine, grammar, options.rule, options.endpointer, options.suppressNoise);
+          RecognitionPipeline pipeline(*engine, grammar, options.endpointer, options.suppressNoise);
           for (std::size_t i = nextClip++; i < clips.size(); i = nextClip++) {
             results[i] = runClip(pipeline, clips[i], options.wholeClip);
           }

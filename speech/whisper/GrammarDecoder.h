@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "speech/CommandGrammar.h"
+#include "speech/whisper/AcceptanceRule.h"
+#include "speech/whisper/TokenGrammar.h"
 #include "speech/whisper/WhisperModel.h"
 
 namespace orvim::whisper {
@@ -26,15 +28,41 @@ struct Hearing {
   double score = 0.0;
   // The evidence the rule weighs.
   double noSpeechProbability = 0.0;
+  // Log-probabilities count the end of text as a token; the grammar-held
+  // ones are taken under the same suppression as the free decode's.
   double grammarLogProbability = 0.0;  // per token, of the grammar-held result
+  double grammarTotalLogProbability = 0.0;
   double freeLogProbability = 0.0;     // per token, of the unconstrained decode
   std::string freeText;                // what the model wrote unconstrained
+  // The free decode spells a phrase of the grammar, and the same phrase texts
+  // as the grammar-held result.
+  bool agrees = false;
   int windowFrames = 0;                // 10 ms frames the encoder saw
+};
+
+// How the decoder searches; the defaults are the measured choices.
+struct GrammarDecoderOptions {
+  // Hypotheses kept at each token.
+  int beamWidth = 4;
+  // The encoder sees the utterance and this much after it (zeros), and at
+  // least minWindowFrames in all, not a 30 s window. With shorter windows
+  // tiny.en repeats what was said ("one" heard as "one one"); 10 s heard
+  // the tuning speakers' digits best, better than 30 s.
+  double windowMarginSeconds = 0.5;
+  int minWindowFrames = 1000;
+  // Tokens written at most by the grammar-held search, and by the free
+  // decode (which also stops 4 tokens after the length of the grammar-held
+  // result).
+  int maxTokens = 24;
+  int freeMaxTokens = 16;
+  TokenGrammar::Options spelling;
+  AcceptanceRule rule = AcceptanceRule::fitted();
 };
 
 class GrammarDecoder {
 public:
-  GrammarDecoder(std::shared_ptr<const Model> model, const CommandGrammar& grammar);
+  GrammarDecoder(std::shared_ptr<const Model> model, const CommandGrammar& grammar,
+                 GrammarDecoderOptions options = {});
   ~GrammarDecoder();
   GrammarDecoder(const GrammarDecoder&) = delete;
   GrammarDecoder& operator=(const GrammarDecoder&) = delete;
@@ -42,6 +70,11 @@ public:
   // One utterance, 16 kHz mono, as cut by the endpointer. Holds no state
   // between calls: each utterance is heard as if it were the first.
   Hearing hear(std::span<const std::int16_t> samples) const;
+  // The same for samples in [-1, 1].
+  Hearing hear(std::span<const float> samples) const;
+
+  // The 10 ms frames the encoder sees for an utterance of so many samples.
+  int windowFrames(std::size_t samples) const;
 
 private:
   struct Impl;

@@ -50,6 +50,14 @@ struct Config {
   int noTimestamps = -1;       // <|notimestamps|>
   int noSpeech = -1;           // <|nospeech|> or <|nocaptions|>
   int timestampBegin = -1;     // <|0.00|>: every id from here on is a timestamp
+  // Tokens the reference never lets a free decode write, and those it keeps
+  // from the first position (generation_config.json, else config.json).
+  std::vector<int> suppressTokens;
+  std::vector<int> beginSuppressTokens;
+  // The front end (preprocessor_config.json): samples per FFT and per frame.
+  int nFft = 400;
+  int hopLength = 160;
+  int samplingRate = 16000;
 };
 
 // Byte-level BPE, as the model's own tokenizer files define it.
@@ -72,6 +80,9 @@ public:
 // cross-attention keys and values already projected.
 struct AudioFeatures;
 
+// The model's methods are const and keep no state: several threads may
+// encode and decode at once. A Decoder belongs to one thread at a time; it
+// keeps the model alive.
 class Model {
 public:
   virtual ~Model() = default;
@@ -86,7 +97,8 @@ public:
 
   // The log-mel spectrogram as the model's feature extractor computes it,
   // of the samples padded with zeros (or cut) to `frames` frames (even, at
-  // most 2 * maxSourcePositions): numMelBins rows, `frames` columns.
+  // most 2 * maxSourcePositions; ModelError otherwise): numMelBins rows,
+  // `frames` columns.
   virtual Eigen::MatrixXf logMel(std::span<const float> samples, int frames) const = 0;
   // The encoder over a spectrogram of logMel's shape.
   virtual std::shared_ptr<const AudioFeatures> encode(const Eigen::MatrixXf& mel) const = 0;
@@ -98,8 +110,27 @@ public:
     virtual ~Decoder() = default;
     virtual std::unique_ptr<Decoder> clone() const = 0;
     // Feeds tokens after those fed before; returns the logits (before
-    // softmax) of the token that follows the last one fed.
+    // softmax, vocabSize of them) of the token that follows the last one
+    // fed. ModelError for no tokens, a token outside the vocabulary or one
+    // past maxTargetPositions; the hypothesis is then unchanged. Each call
+    // projects onto the whole vocabulary.
     virtual Eigen::VectorXf feed(std::span<const int> tokens) = 0;
+    // The same, but only the logits of the candidate tokens, in their order
+    // (a search that knows which tokens may follow spares the projection
+    // onto the whole vocabulary). Not normalised: for log-probabilities over
+    // the vocabulary, use feed. ModelError also for a candidate outside the
+    // vocabulary. (This default picks them from feed's.)
+    virtual Eigen::VectorXf feedFor(std::span<const int> tokens, std::span<const int> candidates) {
+      const Eigen::VectorXf all = feed(tokens);
+      Eigen::VectorXf picked(static_cast<Eigen::Index>(candidates.size()));
+      for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (candidates[i] < 0 || candidates[i] >= all.size()) {
+          throw ModelError("decoder: token " + std::to_string(candidates[i]) + " is not in the vocabulary");
+        }
+        picked(static_cast<Eigen::Index>(i)) = all(candidates[i]);
+      }
+      return picked;
+    }
     virtual int length() const = 0;
   };
   virtual std::unique_ptr<Decoder> decoder(std::shared_ptr<const AudioFeatures> audio) const = 0;

@@ -5,6 +5,7 @@
 #include "app/fMain.h"
 #include "platform/Desktop.h"
 #include "platform/DisplayBox.h"
+#include "platform/FontFit.h"
 #include "platform/Label.h"
 #include "platform/Shape.h"
 #include "platform/DragStrip.h"
@@ -12,6 +13,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/QuietVoice.h"
 #include "tests/support/OffscreenDpi.h"
+#include "speech/whisper/WhisperModel.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -227,6 +229,35 @@ TEST(StartUp, WithoutTheSpeechModelTheReportComesOnceAndEverythingButVoiceWorks)
   QTest::mouseClick(w.Command1[7], Qt::LeftButton);
   EXPECT_EQ(text(w.tResult), "7");
   EXPECT_EQ(w.retainedImage().pixel(0, 0), 0xFF969696u);  // the skin was painted
+}
+
+// The Whisper model asked for cannot be used: the reason reaches the status
+// line, PocketSphinx runs, and no box interrupts the start.
+TEST(MainWindowEngine, TheStatusLineSaysWhyPocketSphinxRuns) {
+  Harness h;
+  h.voice.engine.engine = EngineChoice::Engine::Whisper;
+  h.voice.engine.whisperFolder = "/models/broken";
+  h.voice.engine.whisperName = "openai/whisper-tiny.en";
+  // A model folder as Model::load finds it broken.
+  h.voice.makeWhisper = [](const std::string&) -> std::unique_ptr<SpeechEngine> {
+    throw whisper::ModelError("config.json: not JSON");
+  };
+  fMain& w = h.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.labelStatus->text() != QStringLiteral("Ready to roll."); }, 30000));
+  // As much as the line holds, and the whole reason in its tooltip.
+  const QString notice = QStringLiteral(
+      "Voice runs on PocketSphinx: the Whisper model openai/whisper-tiny.en cannot be used: config.json: not JSON");
+  EXPECT_TRUE(notice.startsWith(w.labelStatus->text().chopped(1))) << w.labelStatus->text().toStdString();
+  EXPECT_TRUE(w.labelStatus->text().startsWith(QStringLiteral("Voice runs on PocketSphinx: ")))
+      << w.labelStatus->text().toStdString();
+  EXPECT_EQ(w.labelStatus->toolTip(), notice);
+  EXPECT_TRUE(h.boxes.shown.empty());
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
+  // The window works on, and so does voice input's switch.
+  QTest::mouseClick(w.Command1[7], Qt::LeftButton);
+  EXPECT_EQ(text(w.tResult), "7");
+  QTest::mouseClick(w.labelSwitch, Qt::LeftButton);
+  EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
 }
 
 // A capture device that is never there.
@@ -574,6 +605,32 @@ TEST(DisplayFit, AResizedBoxFitsItsTextAgain) {
   expectWholeTextShown(w.tResult);
 }
 
+// The fit at its edges: a text exactly as wide as the room keeps its size
+// (a pixel less and it shrinks), and a font already below the readable floor
+// is not enlarged to it, fitting or not.
+TEST(DisplayFit, AtItsEdgesTheFitKeepsTheSizeItHas) {
+  QWidget device;
+  QFont font = device.font();
+  font.setPointSizeF(24.0);
+  const QString text = QStringLiteral("-1.23456789012345E-308");
+  const int exact = QFontMetrics(font, &device).horizontalAdvance(text);
+  FittedFont fitted = fitFontToWidth(font, text, exact, &device);
+  EXPECT_TRUE(fitted.fits);
+  EXPECT_EQ(fitted.font.pointSizeF(), 24.0);
+  fitted = fitFontToWidth(font, text, exact - 1, &device);
+  EXPECT_TRUE(fitted.fits);
+  EXPECT_LT(fitted.font.pointSizeF(), 24.0);
+
+  QFont small = font;
+  small.setPointSizeF(5.0);
+  fitted = fitFontToWidth(small, text, 1, &device);
+  EXPECT_FALSE(fitted.fits);
+  EXPECT_EQ(fitted.font.pointSizeF(), 5.0);
+  fitted = fitFontToWidth(small, text, QFontMetrics(small, &device).horizontalAdvance(text), &device);
+  EXPECT_TRUE(fitted.fits);
+  EXPECT_EQ(fitted.font.pointSizeF(), 5.0);
+}
+
 TEST(SaveColors, YesWritesAllTwelveEntriesAndSaysSo) {
   Harness h;
   fMain& w = h.start();
@@ -654,7 +711,7 @@ fMain& startActive(Harness& h) {
 
 }  // namespace
 
-TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndRoundAgain) {
+TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndArrowsAndRoundToTheResult) {
   Harness h;
   fMain& w = startActive(h);
   ASSERT_EQ(QApplication::focusWidget(), w.tResult);  // where the window opens
@@ -662,7 +719,11 @@ TEST(FocusOrder, TabRunsThroughTheKeypadInReadingOrderThenTheLabelsAndRoundAgain
   std::vector<QWidget*> expected;
   for (int index : keypad) expected.push_back(w.Command1[index]);
   for (QWidget* label : {w.labelToggle, w.labelSave, w.labelExit, w.labelSwitch}) expected.push_back(label);
-  expected.push_back(w.Command1[15]);  // round again, past the displays
+  for (Arrow arrow : {Arrow::Out, Arrow::In, Arrow::LOut, Arrow::LIn, Arrow::BOut, Arrow::BIn, Arrow::TOut, Arrow::TIn}) {
+    expected.push_back(w.arrows[arrow][0]);
+  }
+  expected.push_back(w.tResult);  // round again, to the result display
+  expected.push_back(w.Command1[15]);
 
   QWidget* at = w.tResult;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -712,19 +773,19 @@ TEST(FocusOrder, NoFocusFrameShowsUntilTheKeyboardMovesTheFocus) {
   const QImage untouched = ac->grab().toImage();
   ac->setFocus(Qt::MouseFocusReason);  // as a click leaves it
   EXPECT_EQ(ac->grab().toImage(), untouched) << "a clicked button must look as before";
-  w.labelSwitch->setFocus(Qt::MouseFocusReason);
-  focusAfterTab(w.labelSwitch);  // from the voice switch, Tab comes round to "AC"
+  w.tResult->setFocus(Qt::MouseFocusReason);
+  focusAfterTab(w.tResult);  // from the result display, Tab comes to "AC"
   ASSERT_EQ(QApplication::focusWidget(), ac);
   EXPECT_NE(ac->grab().toImage(), untouched) << "Tab must show where the focus is";
   QTest::keyClick(ac, Qt::Key_5);
   EXPECT_EQ(ac->grab().toImage(), untouched) << "typing hides the frame again";
 
-  // The labels reached by Tab show it too.
-  const QImage plainS = w.labelSave->grab().toImage();
+  // The labels reached by Tab show it too, on the ring around the letter.
+  const QImage plainS = w.grab(w.Shape3->geometry()).toImage();
   w.labelToggle->setFocus(Qt::MouseFocusReason);
   focusAfterTab(w.labelToggle);
   ASSERT_EQ(QApplication::focusWidget(), w.labelSave);
-  EXPECT_NE(w.labelSave->grab().toImage(), plainS) << "Tab must show the focus on \"S\"";
+  EXPECT_NE(w.grab(w.Shape3->geometry()).toImage(), plainS) << "Tab must show the focus on \"S\"";
 }
 
 // Window commands from the keyboard, in the main window and in a tray.
@@ -865,7 +926,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AccessibleCase{"Command1(15)", "all clear"}, AccessibleCase{"Command1(20)", "decimal point"},
                     AccessibleCase{"Command1(7)", "7"}, AccessibleCase{"labelToggle", "toggle trays"},
                     AccessibleCase{"labelSave", "save colours"}, AccessibleCase{"labelExit", "exit"},
-                    AccessibleCase{"labelSwitch", "Stop Voice Recognition"},
                     AccessibleCase{"cmdOut(0)", "slide out the right tray"},
                     AccessibleCase{"cmdLIn(0)", "slide in the left tray"},
                     AccessibleCase{"cmdBOut(1)", "slide out the bottom tray"},
@@ -881,11 +941,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Accessibility, EveryControlOfTheWindowHasANameThatIsNotAnInternalOne) {
   Harness h;
   fMain& w = h.start();
-  const QList<QWidget*> controls = w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  ASSERT_GT(controls.size(), 50);
-  for (QWidget* control : controls) {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+  ASSERT_GT(window->childCount(), 30);
+  for (int i = 0; i < window->childCount(); ++i) {
+    QAccessibleInterface* face = window->child(i);
     ASSERT_NE(face, nullptr);
+    QObject* control = face->object();
     const QString name = face->text(QAccessible::Name);
     const std::string id = control->objectName().toStdString() + " (" + control->metaObject()->className() + ")";
     EXPECT_FALSE(name.isEmpty()) << id;
@@ -916,7 +977,7 @@ TEST(Accessibility, ThePressActionDoesWhatAClickDoes) {
   EXPECT_EQ(h.boxes.shown[0].caption, "You sure?");
   press(w.labelSwitch);
   EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.labelSwitch)->text(QAccessible::Name),
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w.labelSwitch)->text(QAccessible::Description),
             QStringLiteral("Start Voice Recognition"));
   press(w.labelExit);
   EXPECT_EQ(h.ends, 1);

@@ -21,6 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -442,4 +448,122 @@ TEST(SkinSettings, ARefusedSaveRaisesAndLeavesThePreviousFileIntact) {
   // A damaged file in a read-only folder is a refused write too, not a
   // complaint about the file.
   EXPECT_TRUE(refusedSaveKeepsFileAsUser(bytes("[skin0]\nr=77\n\0\n[other]\nx=1\n")));
+}
+
+namespace {
+// Palettes whose files have the same size, so that only the content tells
+// two saves apart.
+SkinPalette numbered(std::int16_t n) {
+  SkinPalette p = defaults();
+  p.SkinRed = {n, n, n, n};
+  return p;
+}
+}  // namespace
+
+long long nowInMilliseconds() {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A load right after a save in the same process gives what was saved, also
+// when a save of the same size follows a load within the same millisecond
+// (QSettings keeps the files it read and reads one again only when its size
+// or time in milliseconds changed). The file's time is put on the coming
+// millisecond and the next save made in it, as fast saves on a coarse clock
+// do by chance. In memory (/dev/shm) when the machine has it: its files'
+// times follow a coarse clock, so that two saves share a millisecond often.
+TEST(SkinSettings, ALoadAfterASaveInTheSameProcessGivesWhatWasSaved) {
+  QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/orvim-test-XXXXXX")
+                                                                : QDir::tempPath() + QStringLiteral("/orvim-test-XXXXXX"));
+  ASSERT_TRUE(dir.isValid());
+  IniSettingsStore store(dir.path());
+  const QByteArray path = QFile::encodeName(store.filePath("Orvim"));
+  for (std::int16_t n = 100; n < 200; ++n) {
+    saveSkinSettings(store, numbered(n));
+    const long long coming = nowInMilliseconds() + 2;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(coming / 1000), (coming % 1000) * 1000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    SkinPalette loaded = defaults();
+    loadSkinSettings(store, loaded);
+    ASSERT_EQ(loaded.SkinRed, numbered(n).SkinRed);
+    while (nowInMilliseconds() < coming) {
+    }
+    saveSkinSettings(store, numbered(static_cast<std::int16_t>(n + 500)));
+    loadSkinSettings(store, loaded);
+    ASSERT_EQ(loaded.SkinRed, numbered(static_cast<std::int16_t>(n + 500)).SkinRed) << "save " << n - 100;
+  }
+}
+
+TEST(SkinSettings, ASaveKeepsTheFilesPermissions) {
+  QTemporaryDir dir;
+  IniSettingsStore store(dir.path());
+  saveSkinSettings(store, defaults());
+  const QByteArray path = QFile::encodeName(store.filePath("Orvim"));
+  ASSERT_EQ(chmod(path.constData(), 0640), 0);
+  saveSkinSettings(store, edited());
+  struct stat after {};
+  ASSERT_EQ(stat(path.constData(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+// A save that runs out of room part way (a process allowed files of 64
+// bytes at most) is refused and leaves the old file alone, with no
+// temporary beside it.
+TEST(SkinSettings, ASaveThatCannotBeWrittenWholeLeavesNoTemporaryBehind) {
+  QTemporaryDir dir;
+  IniSettingsStore store(dir.path());
+  saveSkinSettings(store, defaults());
+  const QString folder = QFileInfo(store.filePath("Orvim")).absolutePath();
+  const QByteArray before = readFile(store.filePath("Orvim"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing the process
+    const rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    try {
+      saveSkinSettings(store, edited());
+    } catch (const OrvimError&) {
+      _exit(0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save was not refused";
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvim.ini")});
+  EXPECT_EQ(readFile(store.filePath("Orvim")), before);
+}
+
+// While another process saves again and again, the settings file is there
+// at every look.
+TEST(SkinSettings, TheFileNeverGoesMissingDuringASave) {
+  QTemporaryDir dir;
+  IniSettingsStore store(dir.path());
+  saveSkinSettings(store, defaults());
+  const QByteArray path = QFile::encodeName(store.filePath("Orvim"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      for (std::int16_t n = 0; n < 300; ++n) saveSkinSettings(store, numbered(n));
+    } catch (const OrvimError&) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int looks = 0;
+  int missing = 0;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    struct stat seen {};
+    ++looks;
+    if (stat(path.constData(), &seen) != 0) ++missing;
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(looks, 300);
+  EXPECT_EQ(missing, 0) << "of " << looks << " looks";
 }

@@ -20,12 +20,15 @@ expect() {  # code args...
 }
 
 expect 0 --help
-head -1 "$out" | grep -qx 'Usage: orvim \[--help | --version\]' || fail "--help printed: $(head -1 "$out")"
+head -1 "$out" | grep -q '^usage: orvim \[--help | --version\]' || fail "--help printed: $(head -1 "$out")"
 [ ! -s "$err" ] || fail "--help wrote to standard error"
 expect 0 --version
 grep -qx 'orvim [0-9][0-9.]*' "$out" || fail "--version printed: $(cat "$out")"
 expect 2 --frobnicate
 [ ! -s "$out" ] || fail "an unknown option wrote to standard output"
-[ "$(head -1 "$err")" = "orvim: unknown option '--frobnicate'" ] || fail "the error reads: $(head -1 "$err")"
-grep -q '^Usage: orvim' "$err" || fail "an unknown option does not show the usage"
+[ "$(head -1 "$err")" = "orvim: unknown option --frobnicate" ] || fail "the error reads: $(head -1 "$err")"
+grep -q '^usage: orvim' "$err" || fail "an unknown option does not show the usage"
+# An engine option without its value is refused the same way.
+expect 2 --engine
+[ "$(head -1 "$err")" = "orvim: --engine needs a value" ] || fail "the error reads: $(head -1 "$err")"
 echo "ok: --help, --version and an unknown option"

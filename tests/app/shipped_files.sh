@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The grammar and the acoustic model ship beside the program. A source tree
-# that lacks one of them does not configure, and the error names the file; one
-# that loses a file after configuring does not build.
+# The grammar ships beside the program. A source tree that lacks it does not
+# configure, and the error names the file; one that loses it after
+# configuring does not build.
 # Usage: shipped_files.sh SOURCE_DIR
 set -euo pipefail
 SRC=$1
@@ -15,7 +15,7 @@ fresh_tree() {  # a copy of the sources, without build folders
   tar -C "$SRC" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$WORK/src" -xf -
 }
 
-for missing in voice/g.xml voice/model/means; do
+for missing in voice/g.xml; do
   fresh_tree
   rm "$WORK/src/$missing"
   if cmake -S "$WORK/src" -B "$WORK/build" -G Ninja >"$WORK/log" 2>&1; then
@@ -27,9 +27,9 @@ done
 
 fresh_tree
 cmake -S "$WORK/src" -B "$WORK/build" -G Ninja >"$WORK/log" 2>&1 || fail "the whole sources did not configure"
-rm "$WORK/src/voice/model/sendump"
+rm "$WORK/src/voice/g.xml"
 if cmake --build "$WORK/build" --target orvim_shipped_files >"$WORK/log" 2>&1; then
-  fail "the files beside the program were made without voice/model/sendump"
+  fail "the files beside the program were made without voice/g.xml"
 fi
-grep -qF "sendump" "$WORK/log" || fail "the build error does not name sendump"
+grep -qF "g.xml" "$WORK/log" || fail "the build error does not name g.xml"
 echo "ok: a file lost after configuring stops the build"

@@ -11,7 +11,7 @@
 
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 #include <fstream>
 #include <string>

@@ -15,7 +15,7 @@
 
 #include "speech/CommandGrammar.h"
 #include "speech/Endpointer.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/StreamingRecognizer.h"
 #include "tests/speech/ShippedRecogniser.h"
 
@@ -196,7 +196,7 @@ std::vector<std::int16_t> tenUtterances() {
 
 class Streaming : public ::testing::Test {
 protected:
-  RecognitionEngine& engine = *speechtest::ShippedRecogniser::get().engine;
+  PocketSphinxEngine& engine = *speechtest::ShippedRecogniser::get().engine;
   std::shared_ptr<const CommandGrammar> grammar = speechtest::ShippedRecogniser::get().grammar;
 };
 

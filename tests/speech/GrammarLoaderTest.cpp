@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <optional>
 #include <set>
@@ -19,7 +21,10 @@
 #include "core/OrvimError.h"
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
+#include "speech/pocketsphinx/WordGraph.h"
+
+#include <fsg_model.h>
 
 using namespace orvim;
 
@@ -498,6 +503,51 @@ TEST(GrammarWeights, TheWayToAWordCarriesTheProductOfItsWeights) {
     if (e.from == 0 && e.to == 1) toEnd = e.probability;
   }
   EXPECT_DOUBLE_EQ(toEnd, 0.5);
+}
+
+// Where a weighed chain and an unweighed one of empty transitions lead to
+// the same state, the closed transition carries the better, whichever is
+// found first: saying nothing here skips the unweighed optional "two".
+TEST(GrammarWeights, TheBetterOfTwoEmptyChainsIsKept) {
+  for (const char* body : {"<L><P WEIGHT=\"0.5\"><O>one</O></P><O>two</O></L>",
+                           "<L><O>two</O><P WEIGHT=\"0.5\"><O>one</O></P></L>"}) {
+    SCOPED_TRACE(body);
+    const auto grammar = CommandGrammar::parse(oneRule(body), "test.xml", kDictionary);
+    double toEnd = -1.0;
+    for (const auto& e : grammar.graph().nulls) {
+      if (e.from == 0 && e.to == 1) toEnd = e.probability;
+    }
+    EXPECT_DOUBLE_EQ(toEnd, 1.0);
+  }
+}
+
+// Weights nested inside each other multiply; a product too small for a
+// double (1e-300 * 1e-300 is 0) still gives the decoder a score that fits
+// its 32 bits and weighs the way down at least as much as either weight.
+TEST(GrammarWeights, ProductsTooSmallForADoubleStillScoreWithinTheDecodersRange) {
+  const auto grammar = CommandGrammar::parse(
+      oneRule("<L><P WEIGHT=\"1e-300\">one</P><P WEIGHT=\"1e-300\"><P WEIGHT=\"1e-300\">two</P></P></L>"),
+      "test.xml", kDictionary);
+  logmath_t* lmath = logmath_init(1.0001, 0, 0);
+  const float lw = 6.5f;  // the decoder's language weight
+  fsg_model_t* fsg = WordGraph(grammar.graph()).build("weights", lmath, lw, 0, 1);
+  const auto intoWord = [&](const std::string& word) {
+    for (const auto& arc : grammar.graph().words) {
+      if (arc.word != word) continue;
+      const fsg_link_t* link = fsg_model_null_trans(fsg, 0, arc.from);
+      if (link != nullptr) return static_cast<long long>(fsg_link_logs2prob(link));
+    }
+    return 1LL;
+  };
+  const long long single = intoWord("one");
+  const long long nested = intoWord("two");
+  EXPECT_LT(single, 0);
+  EXPECT_LE(nested, single);
+  // The decoder adds such scores up along a path and to its acoustic
+  // scores: far from the 32-bit bound, as a single weight's is.
+  EXPECT_GT(nested, std::numeric_limits<std::int32_t>::min() / 8);
+  fsg_model_free(fsg);
+  logmath_free(lmath);
 }
 
 // Whether the word graph leads from state 0 to state 1 through the words,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "speech/RecognitionEvidence.h"
+#include "speech/pocketsphinx/RecognitionEvidence.h"
 
 namespace orvim {
 namespace {

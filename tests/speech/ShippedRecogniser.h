@@ -1,6 +1,6 @@
 #pragma once
-// The recogniser as the program ships it (the adapted model of voice/model,
-// voice/g.xml, the fitted rule), loaded once per test program, and what a
+// The recogniser as the program ships it (Debian's en-us model, voice/g.xml,
+// the fitted rule), loaded once per test program, and what a
 // clip gives when fed through the program's pipeline as the microphone
 // feeds it.
 
@@ -10,14 +10,14 @@
 
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/PocketSphinxEngine.h"
 #include "speech/RecognitionPipeline.h"
 
 namespace orvim::speechtest {
 
 struct ShippedRecogniser {
   std::shared_ptr<const CommandGrammar> grammar;
-  std::unique_ptr<RecognitionEngine> engine;
+  std::unique_ptr<PocketSphinxEngine> engine;
 
   static ShippedRecogniser& get() {
     static ShippedRecogniser shipped = [] {
@@ -25,7 +25,7 @@ struct ShippedRecogniser {
       const SpeechModelPaths model = SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice");
       r.grammar = std::make_shared<const CommandGrammar>(
           CommandGrammar::loadFromFile(ORVIM_SOURCE_DIR "/voice/g.xml", model.dictionaryPath));
-      r.engine = std::make_unique<RecognitionEngine>(model);
+      r.engine = std::make_unique<PocketSphinxEngine>(model);
       r.engine->setGrammar(*r.grammar);
       return r;
     }();

@@ -13,9 +13,9 @@
 
 #include "speech/CommandGrammar.h"
 #include "speech/RecoResult.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/RecognitionPipeline.h"
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "speech/WavFileSource.h"
 #include "tests/speech/ShippedRecogniser.h"
 #include "tests/support/Synthesise.h"

@@ -12,14 +12,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/OrvimError.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 
 using namespace orvim;
@@ -44,6 +46,49 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The floats of a model file in the s3 format (header, byte-order mark,
+// counts, floats, an optional checksum word), each changed by change(value,
+// index). The checksum is written anew for the changed floats when
+// rechecksum, else left as it was.
+std::string changeFloats(const std::string& bytes, const std::function<float(float, std::size_t)>& change,
+                         bool rechecksum = true) {
+  std::string d = bytes;
+  const std::size_t mark = d.find("endhdr\n") + 7;
+  const bool gaussians = d.find("chksum0 yes") != std::string::npos;
+  const auto word = [&d](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, d.data() + at, 4);
+    return v;
+  };
+  const std::size_t counts = mark + 4;
+  std::size_t at = counts + 12;
+  // means and variances name one vector length per stream after the three
+  // counts; the other files do not.
+  const std::uint32_t streams = word(counts + 4);
+  const std::uint32_t densities = word(counts + 8);
+  std::uint64_t lengths = 0;
+  for (std::uint32_t i = 0; i < streams; ++i) lengths += word(at + 4 * i);
+  if (word(at + 4 * streams) == word(counts) * densities * lengths) at += 4 * streams;
+  const std::uint32_t n = word(at);
+  at += 4;
+  for (std::size_t i = 0; i < n; ++i) {
+    float f = 0;
+    std::memcpy(&f, d.data() + at + 4 * i, 4);
+    f = change(f, i);
+    std::memcpy(d.data() + at + 4 * i, &f, 4);
+  }
+  if (gaussians && rechecksum) {
+    std::uint32_t sum = 0;
+    for (std::size_t w = counts; w + 4 < d.size(); w += 4) sum = ((sum << 20) | (sum >> 12)) + word(w);
+    std::memcpy(d.data() + d.size() - 4, &sum, 4);
+  }
+  return d;
+}
+
+std::function<std::string(const std::string&)> allFloats(float value) {
+  return [value](const std::string& b) { return changeFloats(b, [value](float, std::size_t) { return value; }); };
+}
+
 // A copy of Debian's model folder as the program's own, to be damaged.
 class ModelFolder : public ::testing::Test {
 protected:
@@ -64,6 +109,7 @@ struct Damage {
   const char* name;
   const char* file;
   std::function<std::string(const std::string&)> change;  // original bytes -> damaged bytes
+  const char* reason = "";  // what the report must say is wrong
 };
 
 const Damage kDamages[] = {
@@ -91,6 +137,35 @@ const Damage kDamages[] = {
     {"EmptyDefinition", "mdef", [](const std::string&) { return std::string(); }},
     {"BinaryFeatureParameters", "feat.params", [](const std::string&) { return randomBytes(200, 4); }},
     {"BinaryNoiseDictionary", "noisedict", [](const std::string&) { return randomBytes(200, 5); }},
+    // Files shorter than the header the check looks for.
+    {"OneByteSenones", "sendump", [](const std::string&) { return std::string("\x01"); }},
+    {"ThreeByteSenones", "sendump", [](const std::string& b) { return b.substr(0, 3); }},
+    {"BinaryDefinitionOfFourBytes", "mdef", [](const std::string&) { return std::string("BMDF"); }},
+    // Numbers the decoder cannot work with, under a correct checksum.
+    {"NaNMeans", "means", allFloats(std::numeric_limits<float>::quiet_NaN()), "not finite"},
+    {"OneInfiniteMean", "means",
+     [](const std::string& b) {
+       return changeFloats(b, [](float f, std::size_t i) { return i == 77 ? std::numeric_limits<float>::infinity() : f; });
+     }, "not finite"},
+    {"ZeroVariances", "variances", allFloats(0.0f), "variances of almost nothing"},
+    {"NegativeVariances", "variances", allFloats(-1.0f), "a variance of -1"},
+    {"TinyVariances", "variances", allFloats(1e-38f), "variances of almost nothing"},
+    {"HugeVariances", "variances", allFloats(3e38f), "a variance of 3"},
+    {"NaNTransitions", "transition_matrices", allFloats(std::numeric_limits<float>::quiet_NaN()), "not finite"},
+    {"NoFilters", "feat.params",
+     [](const std::string& b) {
+       std::string d = b;
+       const std::size_t at = d.find("-nfilt ") + 7;
+       return d.replace(at, d.find('\n', at) - at, "0");
+     }, "-nfilt 0"},
+    // One bit of the data flipped, the checksum left as it was.
+    {"MeansBitFlipped", "means",
+     [](const std::string& b) {
+       std::string d = b;
+       d[d.size() / 2] = static_cast<char>(d[d.size() / 2] ^ 0x01);
+       return d;
+     }, "checksum"},
+    {"BinaryDefinitionOfElevenBytes", "mdef", [](const std::string&) { return std::string("BMDF\x01\0\0\0\x10\0\0"); }},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
@@ -107,6 +182,7 @@ TEST_P(DamagedModel, FailsTheCheckAndIsPassedOverForDebiansModel) {
   } catch (const OrvimError& e) {
     EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelDamaged));
     EXPECT_NE(e.messageText().find(file.string()), std::string::npos) << e.messageText();
+    EXPECT_NE(e.messageText().find(damage.reason), std::string::npos) << e.messageText();
   }
   std::optional<OrvimError> problem;
   const SpeechModelPaths chosen = SpeechModelPaths::forProgram(programDir.path().toStdString(), &problem);
@@ -142,6 +218,18 @@ TEST_F(ModelFolder, WithoutAnyMixtureWeightsTheModelIsMissingAFile) {
 // over: the engine refuses it with an error the caller can report.
 TEST_F(ModelFolder, TheEngineRefusesARandomDefinitionInsteadOfEndingTheProcess) {
   writeFile(model() / "mdef", randomBytes(1 << 20, 6));
+  EXPECT_THROW(RecognitionEngine engine(paths()), OrvimError);
+}
+
+// The library ends the process on a checksum that disagrees and on
+// transition matrices of NaN.
+TEST_F(ModelFolder, TheEngineRefusesNumbersItsLoaderWouldEndTheProcessOver) {
+  const std::string means = readFile(model() / "means");
+  const std::string transitions = readFile(model() / "transition_matrices");
+  writeFile(model() / "means", changeFloats(means, [](float f, std::size_t i) { return i == 5 ? f + 1 : f; }, false));
+  EXPECT_THROW(RecognitionEngine engine(paths()), OrvimError);
+  writeFile(model() / "means", means);
+  writeFile(model() / "transition_matrices", allFloats(std::numeric_limits<float>::quiet_NaN())(transitions));
   EXPECT_THROW(RecognitionEngine engine(paths()), OrvimError);
 }
 

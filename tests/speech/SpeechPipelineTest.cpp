@@ -20,7 +20,7 @@
 #include "speech/RecoContext.h"
 #include "speech/RecoResult.h"
 #include "speech/RecognitionPipeline.h"
-#include "speech/RejectionRule.h"
+#include "speech/pocketsphinx/RejectionRule.h"
 #include "speech/WavFileSource.h"
 #include "tests/speech/ShippedRecogniser.h"
 
@@ -98,11 +98,11 @@ protected:
 
   static QTemporaryDir* dir;
   static std::shared_ptr<const CommandGrammar> grammar;
-  static RecognitionEngine* engine;
+  static PocketSphinxEngine* engine;
 };
 QTemporaryDir* RealAudio::dir = nullptr;
 std::shared_ptr<const CommandGrammar> RealAudio::grammar;
-RecognitionEngine* RealAudio::engine = nullptr;
+PocketSphinxEngine* RealAudio::engine = nullptr;
 
 using Texts = std::vector<std::string>;
 
@@ -148,6 +148,42 @@ std::vector<double> frameEnergy(const std::vector<std::int16_t>& audio) {
     db.push_back(10.0 * std::log10(sum / 160.0 + 1.0));
   }
   return db;
+}
+
+// After a reset the pipeline judges a clip exactly as one on a fresh engine
+// does: nothing of what it heard before (a noise burst, a command) carries
+// over, so that a run of clips gives each the verdict it has alone, in any
+// order and on any engine of several.
+TEST_F(RealAudio, AfterAResetAClipDecodesAsOnAFreshEngine) {
+  const auto outcomesOf = [](RecognitionPipeline& pipeline, const std::vector<std::int16_t>& audio) {
+    std::vector<UtteranceOutcome> outcomes;
+    for (std::size_t pos = 0; pos < audio.size(); pos += 320) {
+      pipeline.feed(audio.data() + pos, std::min<std::size_t>(320, audio.size() - pos), outcomes);
+    }
+    pipeline.flush(outcomes);
+    return outcomes;
+  };
+  const auto clip = [](const char* file) { return WavFileSource::readAll(dir->filePath(file).toStdString()); };
+  PocketSphinxEngine freshEngine(engine->model());
+  freshEngine.setGrammar(*grammar);
+  for (const char* file : {"five-plus-three-equals.wav", "goforward.wav"}) {
+    SCOPED_TRACE(file);
+    RecognitionPipeline used(*engine, grammar);
+    outcomesOf(used, noiseBurst());
+    outcomesOf(used, clip("exit.wav"));
+    used.reset();
+    const auto afterReset = outcomesOf(used, clip(file));
+    RecognitionPipeline first(freshEngine, grammar);
+    const auto onFresh = outcomesOf(first, clip(file));
+    ASSERT_EQ(afterReset.size(), onFresh.size());
+    ASSERT_FALSE(onFresh.empty());
+    for (std::size_t i = 0; i < onFresh.size(); ++i) {
+      EXPECT_EQ(afterReset[i].kind, onFresh[i].kind);
+      EXPECT_EQ(afterReset[i].heard.words, onFresh[i].heard.words);
+      EXPECT_EQ(afterReset[i].heard.evidence, onFresh[i].heard.evidence);
+      EXPECT_EQ(afterReset[i].heard.score, onFresh[i].heard.score);
+    }
+  }
 }
 
 // Each clip decoded whole by a fresh engine with every pass run, and by
@@ -287,19 +323,8 @@ TEST(SpeechModelPathsTest, ProgramUsesItsOwnModelFolderWhenComplete) {
   EXPECT_EQ(own.acousticModelDir, dir + "/model");
   EXPECT_EQ(own.dictionaryPath, debian.dictionaryPath);
   EXPECT_NO_THROW(own.check());
-  // The source tree ships one.
-  EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir,
-            ORVIM_SOURCE_DIR "/voice/model");
-}
-
-TEST(RecoContextModel, MissingModelIsReportedWhenTheContextIsCreated) {
-  try {
-    RecoContext context({"/nonexistent/model", "/nonexistent/dict"}, std::make_unique<WavFileSource>("x.wav"));
-    FAIL() << "created";
-  } catch (const OrvimError& e) {
-    EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelMissing));
-    EXPECT_NE(e.messageText().find("/nonexistent/model"), std::string::npos);
-  }
+  // The source tree ships none: the program runs on Debian's.
+  EXPECT_EQ(SpeechModelPaths::forProgram(ORVIM_SOURCE_DIR "/voice").acousticModelDir, debian.acousticModelDir);
 }
 
 }  // namespace

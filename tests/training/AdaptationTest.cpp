@@ -15,12 +15,13 @@
 #include <sstream>
 #include <thread>
 
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
 #include "training/TrainingPhrases.h"
 #include "training/UserModel.h"

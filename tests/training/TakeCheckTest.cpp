@@ -9,11 +9,13 @@
 #include <fstream>
 #include <random>
 
-#include "speech/RecognitionEngine.h"
+#include "core/OrvimError.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/UserModel.h"
 
 namespace orvim {
@@ -48,6 +50,19 @@ const Case kCases[] = {
      "clipped"},
     {"SpeechTooLoud", [](const std::string& f) { return scaled(spoken(f, "twelve plus three equals"), 12.0); }, 4,
      TakeProblem::Clipped, "clipped"},
+    {"SpeechNineDbTooLoud", [](const std::string& f) { return scaled(spoken(f, "twelve plus three equals"), 9.0); },
+     4, TakeProblem::Clipped, "clipped"},
+    // A converter that clips one polarity only: the positive half-waves
+    // halved, so that only the negative ones reach full scale.
+    {"SpeechClippedOnTheNegativeSideOnly",
+     [](const std::string& f) {
+       std::vector<std::int16_t> s = scaled(spoken(f, "twelve plus three equals"), 12.0);
+       for (auto& v : s) {
+         if (v > 0) v = static_cast<std::int16_t>(v / 2);
+       }
+       return s;
+     },
+     4, TakeProblem::Clipped, "clipped"},
     {"ATenthOfASecond", [](const std::string&) { return sine(0.1, 300.0, 0.3); }, 1, TakeProblem::TooShort,
      "far too short"},
     {"AClickInSilence",
@@ -67,6 +82,9 @@ const Case kCases[] = {
        return s;
      },
      8, TakeProblem::TooLong, "far too long"},
+    {"NineWordsReadForOneWord",
+     [](const std::string& f) { return spoken(f, "twelve plus three equals seven times eight minus nine"); }, 1,
+     TakeProblem::TooLong, "far too long"},
     {"SpeechRunningOnForOneWord",
      [](const std::string& f) {
        return spoken(f, "twelve plus three equals seven times eight minus nine divided by four");
@@ -141,7 +159,86 @@ TEST(TakeFile, ThatIsNoWavIsRefusedWithTheReason) {
   EXPECT_NE(checkTakeFile(path + "-none").message.find("cannot be opened"), std::string::npos);
 }
 
-// The recogniser in use, loaded once for these tests.
+// A 16 kHz mono 16-bit file whose format chunk is formatBytes long, of the
+// format tag given and, for WAVE_FORMAT_EXTENSIBLE, the sub-format's tag
+// in a GUID of the given tail.
+std::string wavWithFormatChunk(std::uint16_t tag, std::uint32_t formatBytes, std::uint16_t subFormat,
+                               const std::string& guidTail, const std::vector<std::int16_t>& samples) {
+  std::string b;
+  const auto u32 = [&b](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  const auto u16 = [&b](std::uint32_t v) {
+    for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+  b += "RIFF";
+  u32(4 + 8 + formatBytes + 8 + dataBytes);
+  b += "WAVEfmt ";
+  u32(formatBytes);
+  u16(tag);
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  if (formatBytes >= 18) u16(formatBytes - 18);  // the extension's size
+  if (formatBytes >= 40) {
+    u16(16);  // valid bits
+    u32(4);   // the channel mask: front centre
+    u16(subFormat);
+    b += guidTail;
+  }
+  b.resize(20 + formatBytes, '\0');
+  b += "data";
+  u32(dataBytes);
+  for (const std::int16_t v : samples) u16(static_cast<std::uint16_t>(v));
+  return b;
+}
+
+// Both the take check and the calculator's file reader judge the format
+// alike: PCM, also as WAVE_FORMAT_EXTENSIBLE with PCM's sub-format; an
+// extensible chunk too short to name its sub-format, or another sub-format,
+// is refused.
+TEST(TakeFile, OfAnExtensibleFormatIsReadOnlyWhenItsSubFormatIsPcm) {
+  const std::string pcmTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  const std::string otherTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x72", 14);
+  struct FormatChunk {
+    const char* name;
+    std::uint16_t tag;
+    std::uint32_t formatBytes;
+    std::uint16_t subFormat;
+    std::string guidTail;
+    bool read;
+  };
+  const FormatChunk cases[] = {
+      {"plain PCM", 1, 16, 0, "", true},
+      {"PCM with an empty extension", 1, 18, 0, "", true},
+      {"extensible, PCM", 0xFFFE, 40, 1, pcmTail, true},
+      {"extensible, float", 0xFFFE, 40, 3, pcmTail, false},
+      {"extensible, PCM's tag in another GUID", 0xFFFE, 40, 1, otherTail, false},
+      {"extensible without its sub-format", 0xFFFE, 16, 0, "", false},
+      {"extensible cut short", 0xFFFE, 24, 0, "", false},
+  };
+  QTemporaryDir dir;
+  const std::vector<std::int16_t> audio = withSilence(sine(1.0, 300.0, 0.3));
+  for (const FormatChunk& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path().toStdString() + "/take.wav";
+    std::ofstream(path, std::ios::binary) << wavWithFormatChunk(c.tag, c.formatBytes, c.subFormat, c.guidTail, audio);
+    const TakeVerdict verdict = checkTakeFile(path, 1);
+    EXPECT_EQ(verdict.problem != TakeProblem::NotMono16k, c.read) << verdict.message;
+    if (c.read) {
+      EXPECT_EQ(WavFileSource::readAll(path), audio);
+    } else {
+      EXPECT_THROW(WavFileSource::readAll(path), OrvimError);
+    }
+  }
+}
+
+// The recogniser in use, loaded once for these tests. Its takes are said by
+// flite's rms, a voice Debian's model hears whole (it refuses espeak-ng's
+// commands more often than not).
 class HeardInstead : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -153,22 +250,24 @@ protected:
   }
   static TakeRecogniser* recogniser;
   QTemporaryDir dir;
-  std::string folder() const { return dir.path().toStdString(); }
+  std::vector<std::int16_t> said(const std::string& text) const {
+    return WavFileSource::readAll(speechtest::synthesise(dir.path().toStdString(), "flite", "rms", text));
+  }
 };
 TakeRecogniser* HeardInstead::recogniser = nullptr;
 
 TEST_F(HeardInstead, NothingWhenTheTakeRunsWhatThePhraseRuns) {
   // Read as written, and read digit by digit for a phrase of numbers: the
   // same keys.
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "exit"), "exit"), std::nullopt);
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "seven times eight equals"), "seven times eight equals"),
+  EXPECT_EQ(heardInstead(*recogniser, said("exit"), "exit"), std::nullopt);
+  EXPECT_EQ(heardInstead(*recogniser, said("seven times eight equals"), "seven times eight equals"),
             std::nullopt);
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "one two plus three"), "twelve plus three"), std::nullopt);
+  EXPECT_EQ(heardInstead(*recogniser, said("one two plus three"), "twelve plus three"), std::nullopt);
 }
 
 TEST_F(HeardInstead, WhatWasHeardWhenTheTakeIsOfAnotherPhrase) {
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "exit"), "toggle"), "exit");
-  EXPECT_EQ(heardInstead(*recogniser, spoken(folder(), "seven times eight equals"), "seven plus eight equals"),
+  EXPECT_EQ(heardInstead(*recogniser, said("exit"), "toggle"), "exit");
+  EXPECT_EQ(heardInstead(*recogniser, said("seven times eight equals"), "seven plus eight equals"),
             "seven times eight equals");
 }
 

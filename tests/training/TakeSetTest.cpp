@@ -3,8 +3,13 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/OrvimError.h"
 #include "training/TakeSet.h"
@@ -57,6 +62,101 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"AbsoluteWav", "/etc/a.wav\texit\n", "1", "not inside"},
                       Malformed{"WavOutsideTheFolder", "x.wav\texit\n../a.wav\texit\n", "2", "not inside"}),
     [](const ::testing::TestParamInfo<Malformed>& param) { return std::string(param.param.name); });
+
+// A list saved by an editor that marks UTF-8 with a byte-order mark reads as
+// the same list: the mark is no part of the first wav's name.
+TEST(TakeList, AByteOrderMarkBeforeTheFirstRowIsSkipped) {
+  const std::vector<Take> expected = {{"take01.wav", "exit"}, {"take02.wav", "toggle"}};
+  EXPECT_EQ(parseTakes("\xEF\xBB\xBFtake01.wav\texit\ntake02.wav\ttoggle\n"), expected);
+}
+
+// What the row-per-line reading cannot show: a NUL inside the wav column (a
+// file name cut short there), and more rows than any enrolment records.
+TEST(TakeList, ANulInARowAndTooManyRowsAreRefused) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"NUL in the wav", std::string("a.wav\texit\nb.wav\0.txt\ttoggle\n", 25), "takes.tsv line 2: "},
+      {"NUL in the phrase", std::string("a.wav\tex\0it\n", 14), "takes.tsv line 1: "},
+      {"too many rows",
+       [] {
+         std::string text;
+         for (std::size_t i = 0; i <= kMaximumTakes; ++i) text += "t" + std::to_string(i) + ".wav\texit\n";
+         return text;
+       }(),
+       "more than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      parseTakes(c.text, "takes.tsv");
+      ADD_FAILURE() << "accepted";
+    } catch (const OrvimError& e) {
+      EXPECT_EQ(e.number(), toInt(ErrorNumber::TakesMalformed));
+      EXPECT_NE(e.messageText().find(c.expected), std::string::npos) << e.messageText();
+    }
+  }
+  std::string atTheBound;
+  for (std::size_t i = 0; i < kMaximumTakes; ++i) atTheBound += "t" + std::to_string(i) + ".wav\texit\n";
+  EXPECT_EQ(parseTakes(atTheBound).size(), kMaximumTakes);
+}
+
+// The wav column names a file inside the folder by its text; a link inside
+// the folder can still lead out of it, and is refused as a path that does.
+TEST(TakeList, ATakeIsResolvedAndMustLieInsideTheFolder) {
+  namespace fs = std::filesystem;
+  QTemporaryDir takes;
+  QTemporaryDir elsewhere;
+  const fs::path folder = takes.path().toStdString();
+  const fs::path outside = fs::path(elsewhere.path().toStdString()) / "other.wav";
+  std::ofstream(folder / "own.wav") << "RIFF";
+  std::ofstream(outside) << "RIFF";
+  fs::create_directory(folder / "sub");
+  fs::create_symlink(folder / "own.wav", folder / "sub" / "inside-link.wav");
+  fs::create_symlink(outside, folder / "outside-link.wav");
+  fs::create_symlink("/etc/passwd", folder / "passwd.wav");
+  fs::create_symlink(elsewhere.path().toStdString(), folder / "linked-folder");
+  EXPECT_EQ(takeFile(folder.string(), {"own.wav", "exit"}), fs::canonical(folder / "own.wav").string());
+  EXPECT_EQ(takeFile(folder.string(), {"sub/inside-link.wav", "exit"}), fs::canonical(folder / "own.wav").string());
+  for (const char* wav : {"outside-link.wav", "passwd.wav", "linked-folder/other.wav"}) {
+    SCOPED_TRACE(wav);
+    try {
+      takeFile(folder.string(), {wav, "exit"});
+      ADD_FAILURE() << "accepted";
+    } catch (const OrvimError& e) {
+      EXPECT_EQ(e.number(), toInt(ErrorNumber::TakesMalformed));
+      EXPECT_NE(e.messageText().find(std::string(wav) + " leads outside the takes folder"), std::string::npos)
+          << e.messageText();
+    }
+  }
+}
+
+// takes.tsv that is a FIFO (or a device) is refused rather than waited on:
+// read in a child that an alarm ends should the read block.
+TEST(TakeList, ThatIsNoRegularFileIsRefusedWithoutBlocking) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  ASSERT_EQ(mkfifo((folder + "/takes.tsv").c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(5);
+    try {
+      readTakes(folder);
+    } catch (const OrvimError& e) {
+      _exit(e.number() == toInt(ErrorNumber::TakesUnreadable) &&
+                    e.messageText().find("not a regular file") != std::string::npos
+                ? 0
+                : 2);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
 
 TEST(TakeList, IsWrittenAndReadBack) {
   QTemporaryDir dir;

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "speech/CommandGrammar.h"
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "training/TrainingPhrases.h"
 
 namespace orvim {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "training/UserModel.h"
 
 namespace orvim {

@@ -151,10 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(kTrayLayouts),
     [](const testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
 
-TEST(SkinTray, FocusOrderIsSlider0Text0Slider1Slider2Text1Text2) {
+TEST(SkinTray, FocusOrderRunsRowByRowEachSliderThenItsBox) {
   TrayHarness h;
   SkinTray& t = *h.tray;
-  const std::array<QWidget*, 6> order{t.slider(0), t.text(0), t.slider(1), t.slider(2), t.text(1), t.text(2)};
+  const std::array<QWidget*, 6> order{t.slider(0), t.text(0), t.slider(1), t.text(1), t.slider(2), t.text(2)};
   // The next control that Tab reaches, skipping those that take no focus.
   const auto nextTabStop = [](QWidget* from) {
     QWidget* w = from->nextInFocusChain();

@@ -1,12 +1,16 @@
 // Every spoken example of the README's table does what the table says: each
-// phrase synthesised in three voices, recognised by the shipped recogniser and
-// run through the phrase interpreter on a fresh calculator, leaves the
-// result display the table shows.
+// phrase synthesised in three voices, recognised by the engine the program
+// runs by default (Whisper) and run through the phrase interpreter on a fresh
+// calculator, leaves the result display the table shows.
 
 #include "calculator/Calculator.h"
 #include "speech/WavFileSource.h"
-#include "tests/speech/ShippedRecogniser.h"
+#include "speech/whisper/ModelCache.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "speech/RecognitionPipeline.h"
+#include "speech/pocketsphinx/SpeechModelPaths.h"
 #include "tests/support/Synthesise.h"
+#include "voice/EngineChoice.h"
 #include "voice/PhraseInterpreter.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -66,10 +72,28 @@ TEST(ReadmeExamples, TheTableIsThere) {
   EXPECT_EQ(examples.front().shows, "15");
 }
 
+// The phrase texts the engine hears in a clip, through the program's
+// pipeline as the microphone feeds it.
+std::vector<std::string> hearWith(SpeechEngine& engine, const std::shared_ptr<const CommandGrammar>& grammar,
+                                  const std::vector<std::int16_t>& audio) {
+  RecognitionPipeline pipeline(engine, grammar);
+  std::vector<UtteranceOutcome> outcomes;
+  for (std::size_t pos = 0; pos < audio.size(); pos += 320) {
+    pipeline.feed(audio.data() + pos, std::min<std::size_t>(320, audio.size() - pos), outcomes);
+  }
+  pipeline.flush(outcomes);
+  std::vector<std::string> texts;
+  for (const auto& o : outcomes) {
+    for (auto& text : phraseTexts(o)) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 // Synthetic voices are misheard now and then, as people are (voice-bench
 // measures how often); an example must work in most of the voices, and every
 // miss is printed.
-TEST(ReadmeExamples, EachSpokenExampleLeavesTheDisplayTheReadmeShows) {
+void expectEveryExampleWorks(const char* engineName,
+                             const std::function<std::vector<std::string>(const std::vector<std::int16_t>&)>& hear) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   struct Voice {
@@ -81,8 +105,7 @@ TEST(ReadmeExamples, EachSpokenExampleLeavesTheDisplayTheReadmeShows) {
     int right = 0;
     for (const Voice voice : voices) {
       const std::string wav = speechtest::synthesise(dir.path().toStdString(), voice.synthesiser, voice.name, example.said);
-      const std::vector<std::string> heard =
-          speechtest::ShippedRecogniser::get().recognise(WavFileSource::readAll(wav));
+      const std::vector<std::string> heard = hear(WavFileSource::readAll(wav));
       CalculatorTarget target;
       std::string all;
       for (const std::string& phrase : heard) {
@@ -93,13 +116,26 @@ TEST(ReadmeExamples, EachSpokenExampleLeavesTheDisplayTheReadmeShows) {
       if (target.calculator.displays().tResult == example.shows) {
         ++right;
       } else {
-        std::printf("miss: \"%s\" in %s %s was heard as \"%s\" and shows %s, not %s\n", example.said.c_str(),
-                    voice.synthesiser, voice.name, all.c_str(), target.calculator.displays().tResult.c_str(),
-                    example.shows.c_str());
+        std::printf("miss (%s): \"%s\" in %s %s was heard as \"%s\" and shows %s, not %s\n", engineName,
+                    example.said.c_str(), voice.synthesiser, voice.name, all.c_str(),
+                    target.calculator.displays().tResult.c_str(), example.shows.c_str());
       }
     }
-    EXPECT_GE(right, 2) << "\"" << example.said << "\" shows " << example.shows << " in " << right << " of 3 voices";
+    EXPECT_GE(right, 2) << engineName << ": \"" << example.said << "\" shows " << example.shows << " in " << right
+                        << " of 3 voices";
   }
+}
+
+// Whisper, the engine the program runs when its model is in the hub's cache
+// (tools/setup.sh fetches it).
+TEST(ReadmeExamples, EachSpokenExampleLeavesTheDisplayTheReadmeShowsWithWhisper) {
+  const auto folder = whisper::findCachedModel(kDefaultWhisperModel);
+  ASSERT_TRUE(folder.has_value()) << kDefaultWhisperModel << " is not in the hub cache: run tools/setup.sh";
+  const auto grammar = std::make_shared<const CommandGrammar>(CommandGrammar::loadFromFile(
+      ORVIM_SOURCE_DIR "/voice/g.xml", SpeechModelPaths::debianDefault().dictionaryPath));
+  whisper::WhisperEngine engine(*folder, kDefaultWhisperModel);
+  engine.setGrammar(*grammar);
+  expectEveryExampleWorks("whisper", [&](const std::vector<std::int16_t>& audio) { return hearWith(engine, grammar, audio); });
 }
 
 }  // namespace

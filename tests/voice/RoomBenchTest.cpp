@@ -283,5 +283,24 @@ TEST_F(RoomBenchRun, UnreadableInputIsAnError) {
   }
 }
 
+TEST_F(RoomBenchRun, TuningSetIsMeasuredOnlyWhenAskedForAndMarked) {
+  const fs::path tuning = *dir / "sessions/tuning.tsv";
+  std::ofstream(tuning) << "# split=tuning speakers=rms\n" << readText(sessions());
+  const BenchRun refused = bench(tuning.string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is a tuning set"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out.find("right="), std::string::npos) << refused.out;
+
+  const BenchRun measured = bench(tuning.string(), "--tuning --jobs 2");
+  EXPECT_EQ(measured.out.rfind("TUNING SET:", 0), 0u) << measured.out;
+  expectKnownVerdicts(measured);
+  // Any other comment keeps a list what it was.
+  const fs::path heldOut = *dir / "sessions/heldout.tsv";
+  std::ofstream(heldOut) << "# split=heldout speakers=rms\n" << readText(sessions());
+  const BenchRun plain = bench(heldOut.string(), "--jobs 2");
+  EXPECT_EQ(plain.out.find("TUNING SET"), std::string::npos) << plain.out;
+  expectKnownVerdicts(plain);
+}
+
 }  // namespace
 }  // namespace orvim

@@ -33,7 +33,7 @@
 
 #include <QFile>
 #include <pulse/def.h>
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Synthesise.h"
@@ -276,7 +276,7 @@ TEST_F(VoiceInputTest, ADamagedModelBesideTheProgramIsReportedAndDebiansIsUsed) 
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::ModelDamaged));
   EXPECT_NE(late.startUp[0].messageText().find(model + "/mdef"), std::string::npos);
   EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
-  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
   ASSERT_TRUE(voice.grammarLoaded());
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
@@ -293,7 +293,7 @@ TEST_F(VoiceInputTest, TheUsersIntactModelIsUsedWithoutAReport) {
   VoiceInput voice(messages, settings);
   LateFailures late(voice);
   voice.startUp(dirPath());
-  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, own);
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, own);
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
   EXPECT_TRUE(late.startUp.empty());
 }
@@ -311,8 +311,57 @@ TEST_F(VoiceInputTest, TheUsersDamagedModelIsReportedAndTheStandardOneUsed) {
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::ModelDamaged));
   EXPECT_NE(late.startUp[0].messageText().find(own + "/means"), std::string::npos) << late.startUp[0].messageText();
   EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos);
-  EXPECT_EQ(voice.context()->modelPaths().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(15)));
+}
+
+// A user's model that passes the file checks but that the library refuses
+// to load: the standard model is loaded in its place, the user is told which
+// model is in use, and voice input works.
+TEST_F(VoiceInputTest, AUsersModelTheRecogniserRefusesGivesWayToTheStandardOne) {
+  namespace fs = std::filesystem;
+  const std::string own = dirPath() + "/user-model";
+  const std::string other = "/usr/share/pocketsphinx/test/data/an4_ci_cont";
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"another front end", [&] { std::ofstream(own + "/feat.params", std::ios::app) << "-feat s2_4x\n"; }},
+      {"another sample rate", [&] { std::ofstream(own + "/feat.params", std::ios::app) << "-samprate 8000\n"; }},
+      {"another model's Gaussians",
+       [&] {
+         for (const char* file : {"means", "variances"}) {
+           fs::copy_file(other + "/" + file, own + "/" + file, fs::copy_options::overwrite_existing);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(own);
+    fs::copy(SpeechModelPaths::debianDefault().acousticModelDir, own);
+    c.damage();
+    ASSERT_NO_THROW((SpeechModelPaths{own, SpeechModelPaths::debianDefault().dictionaryPath}.check()));
+    VoiceInputSettings settings = fakeDevice();
+    settings.userModelDir = own;
+    VoiceInput voice(messages, settings);
+    LateFailures late(voice);
+    voice.startUp(dirPath());
+    ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(30)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 5000));
+    EXPECT_EQ(late.startUp.size(), 1u);
+    EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::EngineFailed));
+    EXPECT_NE(late.startUp[0].messageText().find(own), std::string::npos) << late.startUp[0].messageText();
+    EXPECT_NE(late.startUp[0].messageText().find("the model of " + SpeechModelPaths::debianDefault().acousticModelDir +
+                                                 " is used instead"),
+              std::string::npos)
+        << late.startUp[0].messageText();
+    EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+    EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
+    EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+    QTest::qWait(100);
+    EXPECT_EQ(late.startUp.size(), 1u);
+    EXPECT_TRUE(okBoxTexts(messages).empty());
+  }
 }
 
 // A sound server that accepts connections and never answers: the listening

@@ -13,7 +13,7 @@ BUILD=$1
 PREFIX=$(mktemp -d)
 trap 'rm -rf "$PREFIX"' EXIT
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
-for f in bin/orvim lib/orvim/orvim lib/orvim/g.xml lib/orvim/model/means share/applications/orvim.desktop \
+for f in bin/orvim lib/orvim/orvim lib/orvim/g.xml share/applications/orvim.desktop \
          bin/orvim-voice-training lib/orvim/orvim-voice-training share/applications/orvim-voice-training.desktop \
          share/icons/hicolor/scalable/apps/orvim.svg; do
   [ -e "$PREFIX/$f" ] || { echo "FAIL: $f not installed" >&2; exit 1; }
@@ -33,7 +33,7 @@ fi
 echo "ok: the installed program started without an error"
 
 # Ctrl+Shift+V in the installed calculator starts the installed training
-# program beside it, which finds its grammar and model there too.
+# program beside it, which finds its grammar there too.
 export XDG_DATA_HOME=$PREFIX/data
 xdotool windowfocus --sync "$WID" 2>/dev/null || true
 xdotool key ctrl+shift+v

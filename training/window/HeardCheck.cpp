@@ -3,7 +3,7 @@
 #include <QMetaObject>
 
 #include "core/OrvimError.h"
-#include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 
 namespace orvim {
 

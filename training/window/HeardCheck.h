@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "speech/RecognitionEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 namespace orvim {
 

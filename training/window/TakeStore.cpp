@@ -2,21 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "core/OrvimError.h"
-#include "speech/AudioSource.h"
+#include "speech/WavFile.h"
 
 namespace orvim {
 
 namespace {
-
-void putLe(QByteArray& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 [[noreturn]] void cannotWrite(const QString& path, const QString& why) {
   throw OrvimError(static_cast<int>(ErrorNumber::PermissionDenied), QStringLiteral("The take could not be saved to %1: %2").arg(path, why).toStdString());
@@ -25,27 +20,9 @@ void putLe(QByteArray& out, std::uint32_t value, int bytes) {
 }  // namespace
 
 void writeWavAtomically(const QString& path, const std::vector<std::int16_t>& samples) {
-  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-  QByteArray bytes;
-  bytes.reserve(static_cast<qsizetype>(44 + dataBytes));
-  bytes.append("RIFF");
-  putLe(bytes, 36 + dataBytes, 4);
-  bytes.append("WAVEfmt ");
-  putLe(bytes, 16, 4);
-  putLe(bytes, 1, 2);  // PCM
-  putLe(bytes, 1, 2);  // mono
-  putLe(bytes, AudioSource::kSampleRate, 4);
-  putLe(bytes, AudioSource::kSampleRate * 2, 4);
-  putLe(bytes, 2, 2);
-  putLe(bytes, 16, 2);
-  bytes.append("data");
-  putLe(bytes, dataBytes, 4);
-  for (std::int16_t s : samples) putLe(bytes, static_cast<std::uint16_t>(s), 2);
-
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) cannotWrite(path, file.errorString());
-  if (file.write(bytes) != bytes.size()) cannotWrite(path, file.errorString());
-  if (!file.commit()) cannotWrite(path, file.errorString());
+  if (const auto failure = writeMono16kWav(path.toStdString(), samples)) {
+    cannotWrite(path, QString::fromStdString(*failure));
+  }
 }
 
 TakeStore::TakeStore(QString folder, std::vector<std::string> phrases)

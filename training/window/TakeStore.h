@@ -49,8 +49,8 @@ private:
   std::vector<Take> m_others;                   // rows for phrases not in the list
 };
 
-// Writes 16 kHz mono 16-bit PCM as a WAV file through a temporary file that
-// is renamed over path; raises OrvimError on failure.
+// Writes 16 kHz mono 16-bit PCM as a WAV file (writeMono16kWav: atomically);
+// raises OrvimError naming the path on failure.
 void writeWavAtomically(const QString& path, const std::vector<std::int16_t>& samples);
 
 }  // namespace orvim

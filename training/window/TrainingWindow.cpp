@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +18,8 @@
 #include <sstream>
 
 #include "core/OrvimError.h"
+#include "platform/AccessibleRoles.h"
+#include "platform/Announcer.h"
 #include "speech/WavFileSource.h"
 #include "training/Adaptation.h"
 #include "training/TakeCheck.h"
@@ -67,6 +71,7 @@ TrainingWindow::TrainingWindow(TrainingWindowSettings settings, QWidget* parent)
 
   setWindowTitle(QStringLiteral("Orvim Voice Training"));
   setObjectName(QStringLiteral("TrainingWindow"));
+  setAccessibleRole(this, QAccessible::Window);
   buildLayout();
 
   connect(m_recorder, &TakeRecorder::levelChanged, m_meter, &LevelMeter::setLevel);
@@ -139,14 +144,18 @@ void TrainingWindow::buildLayout() {
   card->setBackgroundRole(QPalette::Base);
   card->setAutoFillBackground(true);
   auto* cardLayout = new QVBoxLayout(card);
+  // In the text colour: the placeholder colour is too faint to read (2.7:1).
   auto* say = new QLabel(QStringLiteral("Say:"), card);
-  say->setForegroundRole(QPalette::PlaceholderText);
+  say->setForegroundRole(QPalette::Text);
   cardLayout->addWidget(say);
   m_phraseLabel = new QLabel(card);
   m_phraseLabel->setObjectName(QStringLiteral("phraseLabel"));
   m_phraseLabel->setAlignment(Qt::AlignCenter);
   m_phraseLabel->setWordWrap(true);
-  m_phraseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Reached by Tab, so that a screen reader reads it again on demand.
+  m_phraseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  m_phraseLabel->setFocusPolicy(Qt::TabFocus);
+  say->setBuddy(m_phraseLabel);
   QFont large = m_phraseLabel->font();
   large.setPointSizeF(large.pointSizeF() * 2.0);
   large.setBold(true);
@@ -167,12 +176,15 @@ void TrainingWindow::buildLayout() {
   auto* buttons = new QHBoxLayout;
   m_recordButton = new QPushButton(this);
   m_recordButton->setObjectName(QStringLiteral("recordButton"));
-  m_playButton = new QPushButton(QStringLiteral("&Play back"), this);
+  m_playButton = new QPushButton(this);
   m_playButton->setObjectName(QStringLiteral("playButton"));
-  m_previousButton = new QPushButton(QStringLiteral("◀ Pre&vious"), this);
+  setCaption(m_playButton, QStringLiteral("▶ &Play back"), QStringLiteral("Play back"));
+  m_previousButton = new QPushButton(this);
   m_previousButton->setObjectName(QStringLiteral("previousButton"));
-  m_nextButton = new QPushButton(QStringLiteral("&Next ▶"), this);
+  setCaption(m_previousButton, QStringLiteral("◀ Pre&vious"), QStringLiteral("Previous"));
+  m_nextButton = new QPushButton(this);
   m_nextButton->setObjectName(QStringLiteral("nextButton"));
+  setCaption(m_nextButton, QStringLiteral("&Next ▶"), QStringLiteral("Next"));
   // Wide enough for the longest caption the button takes.
   const int recordWidth = m_recordButton->fontMetrics().horizontalAdvance(QStringLiteral("● Record")) + 40;
   m_recordButton->setMinimumWidth(recordWidth);
@@ -189,6 +201,10 @@ void TrainingWindow::buildLayout() {
   m_verdictLabel->setTextFormat(Qt::RichText);
   m_verdictLabel->setMinimumHeight(fontMetrics().lineSpacing() * 3);
   m_verdictLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // The window's status line: read as text, and where its news is said.
+  m_verdictLabel->setAccessibleName(QStringLiteral("Take"));
+  makeAccessibleReadOnlyText(m_verdictLabel, QAccessible::StatusBar);
+  m_announcer = new Announcer(m_verdictLabel);
   layout->addWidget(m_verdictLabel);
 
   auto* model = new QGroupBox(QStringLiteral("Your voice model"), this);
@@ -248,6 +264,7 @@ void TrainingWindow::showPhrase(int index) {
   m_pendingTicket = 0;
   m_phraseLabel->setText(QStringLiteral("“%1”").arg(QString::fromStdString(m_store->phrase(index))));
   m_progressLabel->setText(QStringLiteral("Phrase %1 of %2").arg(index + 1).arg(m_store->phraseCount()));
+  m_phraseLabel->setAccessibleDescription(m_progressLabel->text());
   m_meter->setLevel(-96.0, -96.0);
   if (m_store->hasTake(index)) {
     setVerdict(TakeState::Kept, QStringLiteral("This phrase has a take. Play it back, or record it again."));
@@ -258,6 +275,26 @@ void TrainingWindow::showPhrase(int index) {
   updateControls();
   // Space records the next phrase, or goes on past one already recorded.
   (m_store->hasTake(index) && m_nextButton->isEnabled() ? m_nextButton : m_recordButton)->setFocus();
+  if (m_shownOnce) announcePhrase();
+}
+
+void TrainingWindow::announcePhrase() {
+  m_announcer->say(QString::fromStdString(m_store->phrase(m_index)) + QStringLiteral(". ") + m_progressLabel->text(),
+                   Announcer::Politeness::Assertive);
+}
+
+void TrainingWindow::setCaption(QPushButton* button, const QString& caption, const QString& name) {
+  button->setText(caption);
+  button->setAccessibleName(name);
+}
+
+// On opening, the screen reader first reads the window and the focused
+// button; the phrase follows once it is done with them.
+void TrainingWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_shownOnce) return;
+  m_shownOnce = true;
+  QTimer::singleShot(std::chrono::milliseconds(800), this, &TrainingWindow::announcePhrase);
 }
 
 void TrainingWindow::recordOrStop() {
@@ -351,6 +388,9 @@ void TrainingWindow::playBack() {
 
 void TrainingWindow::setVerdict(TakeState state, const QString& text) {
   m_state = state;
+  // The verdict on a take is news; the instruction shown with a new phrase
+  // is not.
+  if (state != TakeState::None) m_announcer->say(text, Announcer::Politeness::Polite, QStringLiteral("verdict"));
   switch (state) {
     case TakeState::Refused: m_verdictLabel->setText(coloured(QStringLiteral("#b00020"), text)); break;
     case TakeState::Flagged: m_verdictLabel->setText(coloured(QStringLiteral("#8a5a00"), text)); break;
@@ -364,14 +404,18 @@ void TrainingWindow::updateControls() {
   const bool adapting = m_adaptation->isRunning();
   const bool hasTake = m_store->hasTake(m_index);
   if (recording) {
-    m_recordButton->setText(QStringLiteral("■ S&top"));
+    setCaption(m_recordButton, QStringLiteral("■ S&top"), QStringLiteral("Stop"));
   } else if (hasTake || !m_lastRecording.empty()) {
-    m_recordButton->setText(QStringLiteral("● R&edo"));
+    setCaption(m_recordButton, QStringLiteral("● R&edo"), QStringLiteral("Redo"));
   } else {
-    m_recordButton->setText(QStringLiteral("● &Record"));
+    setCaption(m_recordButton, QStringLiteral("● &Record"), QStringLiteral("Record"));
   }
   m_recordButton->setEnabled(!adapting);
-  m_playButton->setText(m_player->playing() ? QStringLiteral("■ Stop &playing") : QStringLiteral("▶ &Play back"));
+  if (m_player->playing()) {
+    setCaption(m_playButton, QStringLiteral("■ Stop &playing"), QStringLiteral("Stop playing"));
+  } else {
+    setCaption(m_playButton, QStringLiteral("▶ &Play back"), QStringLiteral("Play back"));
+  }
   m_playButton->setEnabled(!recording && (hasTake || !m_lastRecording.empty()));
   m_previousButton->setEnabled(!recording && m_index > 0);
   m_nextButton->setEnabled(!recording && m_index + 1 < m_store->phraseCount());

@@ -27,6 +27,7 @@ class QPushButton;
 namespace orvim {
 
 class Adaptation;
+class Announcer;
 class HeardCheck;
 class LevelMeter;
 class TakePlayer;
@@ -64,6 +65,8 @@ public:
   void showPhrase(int index);
   TakeState takeState() const { return m_state; }
   const TakeStore& store() const { return *m_store; }
+  // What the screen reader is told: the phrase to read, the take's verdict.
+  const Announcer& announcer() const { return *m_announcer; }
 
 signals:
   // A take was checked: refused, kept, or kept and then flagged.
@@ -72,6 +75,7 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void buildLayout();
@@ -88,6 +92,11 @@ private:
   void setVerdict(TakeState state, const QString& text);
   void updateControls();
   void updateModelStatus();
+  // The phrase to read and where it stands, said to the screen reader.
+  void announcePhrase();
+  // A button's caption (symbols and mnemonic included) and the plain words
+  // assistive technology calls it by.
+  static void setCaption(QPushButton* button, const QString& caption, const QString& name);
 
   TrainingWindowSettings m_settings;
   std::unique_ptr<TakeStore> m_store;
@@ -116,6 +125,8 @@ private:
   QLabel* m_adaptStep = nullptr;
   QPushButton* m_cancelButton = nullptr;
   QPushButton* m_standardButton = nullptr;
+  Announcer* m_announcer = nullptr;
+  bool m_shownOnce = false;
 };
 
 }  // namespace orvim

@@ -5,6 +5,7 @@
 
 #include "speech/WavFileSource.h"
 #include "training/TakeCheck.h"
+#include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
 #include "training/TrainingPhrases.h"
 #include "training/UserModel.h"
@@ -13,10 +14,13 @@
 #include "training/window/TakeRecorder.h"
 #include "training/window/TakeStore.h"
 #include "training/window/TrainingWindow.h"
+#include "platform/Announcer.h"
+#include "platform/FocusRing.h"
 #include "voice/VoiceInput.h"
 #include "tests/support/OffscreenDpi.h"
 #include "tests/support/Synthesise.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,7 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -510,6 +517,89 @@ TEST(TakeFiles, AWavIsWrittenWholeAndReadsBackAsWritten) {
   writeWavAtomically(path, {1, 2, 3});
   EXPECT_EQ(WavFileSource::readAll(path.toStdString()), (std::vector<std::int16_t>{1, 2, 3}));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.wav")});
+}
+
+// For a person who cannot see the window: the phrase and the verdicts are
+// said, the buttons are called in words, the phrase can be reached.
+QStringList announcedWhile(const TrainingWindow& w, const std::function<void()>& action, int waitMs = 50) {
+  QSignalSpy spy(&w.announcer(), &Announcer::announced);
+  action();
+  QTest::qWait(waitMs);
+  QStringList said;
+  for (const QList<QVariant>& args : spy) said << args.at(0).toString();
+  return said;
+}
+
+TEST_F(TrainingWindowTest, OpeningAndNextSayThePhraseToReadAndWhereItStands) {
+  TrainingWindow& w = open();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.announcer().message() == QStringLiteral("five plus three equals. Phrase 1 of 3"); },
+                              3000))
+      << w.announcer().message().toStdString();
+  EXPECT_EQ(announcedWhile(w, [&] { child<QPushButton>("nextButton")->click(); }),
+            QStringList{QStringLiteral("toggle. Phrase 2 of 3")});
+  EXPECT_EQ(announcedWhile(w, [&] { child<QPushButton>("previousButton")->click(); }),
+            QStringList{QStringLiteral("five plus three equals. Phrase 1 of 3")});
+}
+
+TEST_F(TrainingWindowTest, AVerdictIsSaidAsTheWindowShowsIt) {
+  TrainingWindow& w = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.announcer().message().isEmpty(); }, 3000));
+  QSignalSpy spy(&w.announcer(), &Announcer::announced);
+  EXPECT_EQ(record(clips().missing), TakeState::Refused);
+  QTest::qWait(50);
+  ASSERT_FALSE(spy.isEmpty());
+  const QString said = spy.back().at(0).toString();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("The microphone could not be used: "))) << said.toStdString();
+  // The verdict line is the window's status bar, read as its words.
+  QAccessibleInterface* verdict = QAccessible::queryAccessibleInterface(child<QLabel>("verdictLabel"));
+  EXPECT_EQ(verdict->role(), QAccessible::StatusBar);
+  ASSERT_NE(verdict->textInterface(), nullptr);
+  EXPECT_EQ(verdict->textInterface()->text(0, -1), said);
+}
+
+TEST_F(TrainingWindowTest, ButtonsAreCalledInWordsAndThePhraseIsReachedByTab) {
+  TrainingWindow& w = open();
+  const std::vector<std::pair<const char*, const char*>> names{
+      {"recordButton", "Record"}, {"playButton", "Play back"}, {"previousButton", "Previous"}, {"nextButton", "Next"}};
+  for (const auto& [button, name] : names) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child<QPushButton>(button));
+    EXPECT_EQ(face->text(QAccessible::Name), QLatin1String(name)) << button;
+  }
+  EXPECT_TRUE(caption("recordButton").startsWith(QStringLiteral("●"))) << "the symbol stays on screen";
+  micWav = clips().fivePlusThree;
+  child<QPushButton>("recordButton")->click();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(child<QPushButton>("recordButton"))->text(QAccessible::Name),
+            QStringLiteral("Stop"));
+  child<QPushButton>("recordButton")->click();
+
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&w)->role(), QAccessible::Window);
+  auto* phrase = child<QLabel>("phraseLabel");
+  EXPECT_TRUE(phrase->focusPolicy() & Qt::TabFocus);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(phrase);
+  EXPECT_TRUE(face->text(QAccessible::Name).contains(QStringLiteral("five plus three equals")));
+  EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("Phrase 1 of 3"));
+}
+
+// "Say:" in a colour that reads on the card: measured in a grab of it.
+TEST_F(TrainingWindowTest, TheSayCaptionReadsAtFourAndAHalfToOne) {
+  TrainingWindow& w = open();
+  QLabel* say = nullptr;
+  for (QLabel* label : w.findChildren<QLabel*>()) {
+    if (label->text() == QStringLiteral("Say:")) say = label;
+  }
+  ASSERT_NE(say, nullptr);
+  const QImage image = say->grab().toImage();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+  }
+  const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                          })->first);
+  double best = 1;
+  for (const auto& [pixel, n] : counts) best = std::max(best, contrastRatio(QColor(pixel), background));
+  RecordProperty("ratio", std::to_string(best));
+  EXPECT_GE(best, 4.5);
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,35 @@
+#pragma once
+// Putting a new model folder in place of the old one so that at every
+// instant the destination holds one complete model: the new folder is made
+// beside the destination (one file system), filled and synced, then takes
+// the destination's name in one step.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvim {
+
+// The tests stop the program at a named point of putting the model in place
+// (ORVIM_TRAINING_KILL_AT), as a kill at that moment would.
+void trainingKillPoint(const char* name);
+
+// fsync of a file or folder by its path; false when it cannot be opened or
+// synced.
+bool syncPath(const std::string& path);
+
+// Removes the folders beside model that an interrupted adaptation or
+// removal left (model.new-*, model.old-*, model.removed-*).
+void removeModelLeftovers(const std::filesystem::path& model);
+
+// A new empty folder beside model (model.new-XXXXXX), readable like the
+// other model folders; nothing when it cannot be made.
+std::optional<std::filesystem::path> makeNewModelFolder(const std::filesystem::path& model);
+
+// Gives newDir the name out: exchanged with an old model (which is then
+// removed), or renamed when there is none. newDir is cleared once it no
+// longer holds the new model. Returns the reason when it cannot; out is then
+// as it was.
+std::optional<std::string> putModelInPlace(std::filesystem::path& newDir, const std::filesystem::path& out);
+
+}  // namespace orvim
