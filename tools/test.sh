@@ -8,7 +8,7 @@
 # first stage. The long soak session is run by hand: ctest -L soak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=${ORVIM_TEST_JOBS:-$(nproc)}
 stage() { echo "=== $1 ($(date -u +%H:%M:%S))"; }
