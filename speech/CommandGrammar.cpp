@@ -145,6 +145,7 @@ CommandGrammar CommandGrammar::parse(const std::string& xml, const std::string& 
   GrammarText text = readGrammarXml(xml, sourceName);
   CommandGrammar grammar;
   grammar.m_rules = std::move(text.rules);
+  grammar.m_countedSize = {text.expandedStates, text.expandedWords};
   grammar.m_graph = GraphBuilder(grammar.m_rules).build();
   if (!closeEmptyTransitions(grammar.m_graph)) {
     const auto top = std::find_if(grammar.m_rules.begin(), grammar.m_rules.end(),

@@ -115,6 +115,10 @@ public:
   const ExpandedGraph& graph() const { return m_graph; }
   const std::set<std::string>& words() const { return m_words; }
   const PronunciationDictionary& dictionary() const { return m_dictionary; }
+  // The states and word transitions of graph() as the reader counted them
+  // to judge the limits, before the graph was built: the same as the
+  // built graph's, or the limits judge another graph than the one built.
+  std::pair<long long, long long> countedSize() const { return m_countedSize; }
 
   // The elements of the phrase that the words form, with display texts
   // applied; nothing when the words are not a phrase of the grammar.
@@ -130,6 +134,7 @@ private:
   ExpandedGraph m_graph;
   std::set<std::string> m_words;
   PronunciationDictionary m_dictionary;
+  std::pair<long long, long long> m_countedSize;
 };
 
 }  // namespace orvim

@@ -305,7 +305,13 @@ private:
       total += m_ruleSize[r];
       checkSize(total, m_rules[r].line, "the grammar");
     }
+    m_total = total;
   }
+
+public:
+  const ExpandedSize& total() const { return m_total; }
+
+private:
 
   // Depth-first over the rule references: a rule that reaches itself is
   // refused, and each rule's expansion is measured once. The search goes no
@@ -344,14 +350,16 @@ private:
   }
 
   // What adding node to the word graph adds (GraphBuilder builds it the
-  // same way): MIN copies, then a loop state and one more copy
-  // for an unbounded MAX, or an end state and MAX - MIN optional copies.
+  // same way): a state to enter it by when its WEIGHT is below 1, MIN
+  // copies, then a loop state and one more copy for an unbounded MAX, or an
+  // end state and MAX - MIN optional copies.
   // base: the depth at which the current rule's body starts; level: the
   // node's depth within that rule. Depths in the result are relative to base.
   ExpandedSize measureAdd(const Node& node, int base, int level) {
     if (node.kind != Node::Kind::Word) checkDepth(base + level);
     const ExpandedSize once = measureOnce(node, base, level);
     ExpandedSize size = once.repeated(node.minRepeat);
+    if (node.weight < 1.0) size += ExpandedSize{1, 0, 0};
     if (node.maxRepeat < 0) {
       size += ExpandedSize{1, 0, 0};
       size += once;
@@ -411,6 +419,7 @@ private:
   std::vector<ExpandedSize> m_ruleSize;  // of each rule measured
   std::size_t m_measuring = 0;           // the rule whose body is being measured
   std::map<std::string, long long> m_wordLines;
+  ExpandedSize m_total;  // of the whole grammar, once read
 };
 
 }  // namespace
@@ -420,6 +429,8 @@ GrammarText readGrammarXml(const std::string& xml, const std::string& sourceName
   GrammarText text;
   text.rules = reader.read();
   text.wordLines = reader.wordLines();
+  text.expandedStates = reader.total().states;
+  text.expandedWords = reader.total().words;
   return text;
 }
 

@@ -15,6 +15,11 @@ struct GrammarText {
   std::vector<CommandGrammar::Rule> rules;
   // Each word with the line of its first use, for the dictionary check.
   std::map<std::string, long long> wordLines;
+  // The size of the word graph the top-level rules expand to, as counted to
+  // judge the limits before anything is built: states (start and final
+  // included) and word transitions.
+  long long expandedStates = 0;
+  long long expandedWords = 0;
 };
 
 // Reads and checks the grammar text; raises OrvimError naming the line (and

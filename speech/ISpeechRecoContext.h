@@ -42,6 +42,10 @@ signals:
   // loaded another in its place; the error says what was refused and which
   // model is used. Voice input works.
   void modelReplaced(const orvim::OrvimError& error);
+  // The audio source failed while listening (the sound server stopped or
+  // the device went away). Listening is still on: the source is opened
+  // again every half second and listening goes on once it opens.
+  void deviceLost(const orvim::OrvimError& error);
 };
 
 }  // namespace orvim

@@ -75,7 +75,6 @@ void RecoContext::startListening() {
   {
     std::lock_guard lock(m_mutex);
     if (m_engineError) throw *m_engineError;
-    m_deviceError.reset();
     // The worker opens the source: opening can wait on a sound server for
     // seconds, and the caller is the user-interface thread.
     m_listening = true;
@@ -86,12 +85,8 @@ void RecoContext::startListening() {
 void RecoContext::stopListening() {
   {
     std::lock_guard lock(m_mutex);
-    if (m_deviceError) {
-      const OrvimError error = *m_deviceError;
-      m_deviceError.reset();
-      throw error;
-    }
     m_listening = false;
+    m_deviceLost = false;
     ++m_generation;
   }
   m_wake.notify_all();
@@ -273,6 +268,12 @@ void RecoContext::workerLoop() {
       if (!failure) {
         m_sourceOpen = true;
         m_sourceEnded = false;
+        m_deviceLost = false;
+      } else if (m_deviceLost && m_listening && m_generation == generation) {
+        // The device went away while listening: listening goes on as soon
+        // as it opens again, without the user's help.
+        m_wake.wait_for(lock, kReopenInterval,
+                        [this, generation] { return m_stop || m_grammarChanged || m_generation != generation; });
       } else if (m_listening && m_generation == generation) {
         // Reported only while still wanted: a stop during the open gave it
         // up on purpose (and a start after that stop tries again).
@@ -301,12 +302,14 @@ void RecoContext::workerLoop() {
       if (n == 0) m_sourceEnded = true;
     } catch (const OrvimError& error) {
       lock.lock();
-      // The device failed while listening: release it; the next switch of
-      // the grammar reports the failure.
+      // The device failed while listening (the sound server stopped):
+      // release it, say so once, and keep opening it again until it is
+      // back (see the open above).
       m_audio->close();
       m_sourceOpen = false;
-      m_deviceError = error;
+      m_deviceLost = true;
       stream->reset();
+      report(RecoDelivery::Kind::DeviceLost, error);
     } catch (...) {
       // Anything else (memory, most likely) stops voice input for good.
       const OrvimError error = asOrvimError(std::current_exception(), ErrorNumber::EngineFailed, kEngineFailure);
@@ -357,6 +360,7 @@ void RecoContext::handle(const RecoDelivery& delivery) {
     case RecoDelivery::Kind::EngineFailed: emit engineFailed(*delivery.error); return;
     case RecoDelivery::Kind::EngineLoaded: emit engineReady(delivery.description, delivery.notice); return;
     case RecoDelivery::Kind::ModelReplaced: emit modelReplaced(*delivery.error); return;
+    case RecoDelivery::Kind::DeviceLost: emit deviceLost(*delivery.error); return;
     case RecoDelivery::Kind::Recognition:
     case RecoDelivery::Kind::FalseRecognition: break;
   }

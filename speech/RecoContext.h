@@ -55,7 +55,15 @@ struct EngineLoader {
 // What the worker hands to the context's thread: a decided utterance, or a
 // failure to report.
 struct RecoDelivery {
-  enum class Kind { Recognition, FalseRecognition, DeviceOpenFailed, EngineFailed, EngineLoaded, ModelReplaced };
+  enum class Kind {
+    Recognition,
+    FalseRecognition,
+    DeviceOpenFailed,
+    EngineFailed,
+    EngineLoaded,
+    ModelReplaced,
+    DeviceLost
+  };
   Kind kind = Kind::FalseRecognition;
   std::vector<std::vector<PhraseElement>> phrases;  // Recognition
   std::optional<OrvimError> error;                   // the failures and the replaced model
@@ -87,8 +95,8 @@ public:
   // An open that fails is reported through deviceOpenFailed. Raises
   // OrvimError when the recogniser could not be set up.
   void startListening();
-  // Stops listening (an open still under way is given up). Raises the
-  // OrvimError of an audio source that failed while listening.
+  // Stops listening (an open still under way is given up, and so is
+  // waiting for a lost device to come back).
   void stopListening();
 
   // True once the worker has done what was asked of it: the engine loaded
@@ -125,6 +133,9 @@ private:
 
   bool busy() const;
 
+  // How often a device lost while listening is tried again.
+  static constexpr std::chrono::milliseconds kReopenInterval{500};
+
   EngineLoader m_loader;
   std::unique_ptr<AudioSource> m_audio;
   EndpointerSettings m_endpointer;
@@ -144,7 +155,7 @@ private:
   std::shared_ptr<const CommandGrammar> m_grammarGiven;  // the last grammar installed
   bool m_grammarChanged = false;                           // not yet handed to the engine
   std::optional<OrvimError> m_engineError;  // the engine or grammar could not be set up
-  std::optional<OrvimError> m_deviceError;  // the audio input failed while listening
+  bool m_deviceLost = false;  // the audio input failed while listening: reopened until back
 
   std::mutex m_deliveryMutex;  // taken after m_mutex when both are held
   std::deque<RecoDelivery> m_deliveries;

@@ -87,7 +87,8 @@ private:
   // Decoding side: whether the last utterance decoded was accepted (a piece
   // of long speech that follows an accepted one is judged more leniently).
   bool m_previousAccepted = false;
-  std::atomic<bool> m_newStream{true};  // a new pipeline starts a stream of its own
+  // Set by reset(); a new pipeline goes on with the engine's stream as it is.
+  std::atomic<bool> m_newStream{false};
   std::vector<Endpointer::Segment> m_segments;
 };
 

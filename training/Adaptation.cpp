@@ -9,11 +9,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -43,6 +45,46 @@ namespace fs = std::filesystem;
 // shipped model was made, tools/adapt-speech-model).
 constexpr const char* kCopiedFiles[] = {"mdef", "sendump", "mixture_weights", "transition_matrices",
                                         "feat.params", "noisedict"};
+
+// What a failed tool said last about its failure: the last line of its log
+// that the sphinx tools mark as an error ("ERROR: ...", "FATAL: ...",
+// "FATAL_ERROR: ..."), else the last line with anything on it; at most a
+// line's worth of it. Only the log's end is read: a tool may have logged
+// megabytes before it stopped.
+QString lastErrorLine(const QString& logPath) {
+  constexpr qint64 kTail = 64 * 1024;
+  constexpr qsizetype kLongestLine = 300;
+  QFile log(logPath);
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  if (log.size() > kTail) log.seek(log.size() - kTail);
+  const QStringList lines = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
+  QString last;
+  QString error;
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty()) continue;
+    last = line;
+    if (line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("FATAL"))) error = line;
+  }
+  QString said = error.isEmpty() ? last : error;
+  if (said.size() > kLongestLine) said = said.left(kLongestLine) + QStringLiteral("...");
+  return said;
+}
+
+// How long a tool may stay silent (its log not growing), and how long one
+// step of the adaptation may last, before it is stopped; the environment
+// variables of the same names set other limits for tests.
+constexpr int kToolQuietSeconds = 120;
+constexpr int kToolStepSeconds = 1800;
+
+int secondsFromEnvironment(const char* name, int usual) {
+  bool ok = false;
+  const int seconds = qEnvironmentVariableIntValue(name, &ok);
+  return ok && seconds > 0 ? seconds : usual;
+}
+
+// The work folders in the temporary folder are named by this.
+constexpr const char* kWorkFolderPrefix = "orvim-adapt-";
 
 class Run {
 public:
@@ -103,27 +145,51 @@ private:
       logs.push_back(log);
       children.push_back(std::move(child));
     }
+    // A tool that hangs (on a FIFO, on a full disk it retries writing to)
+    // would hold the run for ever: the step is stopped when its logs have
+    // not grown for a while, or when it lasts far longer than any real run
+    // (2,000 takes were aligned in under a minute).
+    const std::chrono::seconds quietLimit(secondsFromEnvironment("ORVIM_TOOL_QUIET_SECONDS", kToolQuietSeconds));
+    const std::chrono::seconds stepLimit(secondsFromEnvironment("ORVIM_TOOL_STEP_SECONDS", kToolStepSeconds));
+    const auto started = std::chrono::steady_clock::now();
+    auto lastGrowth = started;
+    qint64 logged = 0;
+    const auto stopAll = [&children] {
+      for (auto& c : children) c->kill();
+      for (auto& c : children) c->waitForFinished(5000);
+    };
     for (std::size_t i = 0; i < children.size(); ++i) {
       QProcess& child = *children[i];
       while (!child.waitForFinished(50)) {
         if (child.state() == QProcess::NotRunning) break;
         if (m_cancelled != nullptr && m_cancelled->load()) {
-          for (auto& c : children) c->kill();
-          for (auto& c : children) c->waitForFinished(5000);
+          stopAll();
           checkCancelled();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        qint64 size = 0;
+        for (const QString& log : logs) size += QFileInfo(log).size();
+        if (size != logged) {
+          logged = size;
+          lastGrowth = now;
+        }
+        if (now - lastGrowth > quietLimit) {
+          stopAll();
+          fail(QStringLiteral("%1 stopped answering (nothing from it for %2 s) and was stopped")
+                   .arg(what)
+                   .arg(quietLimit.count()));
+        }
+        if (now - started > stepLimit) {
+          stopAll();
+          fail(QStringLiteral("%1 ran for more than %2 s and was stopped").arg(what).arg(stepLimit.count()));
         }
       }
       if (child.error() == QProcess::FailedToStart) fail(what + QStringLiteral(" could not be started"));
       if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         for (auto& c : children) c->kill();
         for (auto& c : children) c->waitForFinished(5000);
-        QFile log(logs[i]);
-        QString tail;
-        if (log.open(QIODevice::ReadOnly)) {
-          const QByteArray all = log.readAll();
-          tail = QString::fromLocal8Bit(all.right(1500)).trimmed();
-        }
-        fail(what + QStringLiteral(" stopped with an error") + (tail.isEmpty() ? QString() : QStringLiteral(":\n") + tail));
+        const QString line = lastErrorLine(logs[i]);
+        fail(what + QStringLiteral(" stopped with an error") + (line.isEmpty() ? QString() : QStringLiteral(": ") + line));
       }
     }
   }
@@ -148,7 +214,10 @@ private:
   std::function<void(int, const QString&)> m_progress;
   const std::atomic<bool>* m_cancelled;
   AdaptationOutcome m_outcome;
-  QTemporaryDir m_workDir{QDir::tempPath() + QStringLiteral("/orvim-adapt-XXXXXX")};
+  QTemporaryDir m_workDir{QDir::tempPath() + QLatin1Char('/') + QLatin1String(kWorkFolderPrefix) +
+                         QStringLiteral("XXXXXX")};
+  std::optional<FolderLock> m_workLock;
+  std::optional<FolderLock> m_outLock;
   QDir m_work;
   int m_logs = 0;
   fs::path m_newDir;
@@ -217,7 +286,12 @@ void Run::writeInputs(const std::vector<Take>& takes) {
     char id[32];
     std::snprintf(id, sizeof id, "t%05zu", i + 1);
     // Resolved, as checkTakes judged it: a link cannot lead elsewhere now.
-    const fs::path source = takeFile(m_request.takesDir.toStdString(), takes[i]);
+    fs::path source;
+    try {
+      source = takeFile(m_request.takesDir.toStdString(), takes[i]);
+    } catch (const OrvimError& error) {
+      fail(QString::fromStdString(error.messageText()));
+    }
     const fs::path audio = fs::path(m_work.filePath(QStringLiteral("audio")).toStdString()) / (std::string(id) + ".wav");
     std::vector<std::int16_t> samples;
     if (m_request.suppressNoise || !m_request.noisyCopies.empty()) {
@@ -287,6 +361,21 @@ std::vector<Take> Run::prepare(const fs::path& out) {
   if (!missing.isEmpty()) throw Failure{missing};
   if (!m_workDir.isValid()) fail(QStringLiteral("no work folder can be made in %1").arg(QDir::tempPath()));
   m_work = QDir(m_workDir.path());
+  // This run's work folder is held while it runs; those of killed runs
+  // (some 80 MB each) are removed.
+  m_workLock.emplace(m_workDir.path().toStdString());
+  removeStaleWorkFolders(QDir::tempPath().toStdString(), kWorkFolderPrefix);
+  // One adaptation at a time into a folder: another's new model folder
+  // would look like a leftover of this one's.
+  {
+    std::error_code ec;
+    fs::create_directories(out.parent_path(), ec);
+    m_outLock.emplace(out.parent_path());
+    if (!m_outLock->held()) {
+      fail(QStringLiteral("another adaptation into %1 is running; wait for it to end")
+               .arg(QString::fromStdString(out.parent_path().string())));
+    }
+  }
   if (const auto problem = acousticModelProblem(m_request.baseModelDir.toStdString())) {
     fail(QStringLiteral("the model to adapt is not usable: %1").arg(QString::fromStdString(problem->messageText())));
   }
@@ -439,6 +528,10 @@ void Run::checkModel() {
     SpeechModelPaths paths = SpeechModelPaths::debianDefault();
     paths.acousticModelDir = m_newDir.string();
     if (!m_request.dictionaryPath.isEmpty()) paths.dictionaryPath = m_request.dictionaryPath.toStdString();
+    // Tried in a child first: the library ends the process on some files.
+    if (const auto ended = RecognitionEngine::libraryEndsLoading(paths)) {
+      throw OrvimError(toInt(ErrorNumber::EngineFailed), *ended);
+    }
     RecognitionEngine engine(paths);
   } catch (const OrvimError& error) {
     fail(QStringLiteral("the recogniser cannot load the adapted model: %1").arg(QString::fromStdString(error.messageText())));

@@ -3,12 +3,14 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvim {
@@ -29,6 +31,31 @@ bool syncPath(const std::string& path) {
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+FolderLock::FolderLock(const fs::path& folder) {
+  m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void removeStaleWorkFolders(const fs::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().filename().string().rfind(prefix, 0) != 0 || !entry.is_directory(ec)) continue;
+    std::error_code timeError;
+    const auto written = fs::last_write_time(entry.path(), timeError);
+    if (timeError || now - written < std::chrono::seconds(kStaleWorkFolderSeconds)) continue;
+    const FolderLock lock(entry.path());
+    if (lock.held()) fs::remove_all(entry.path(), ec);
+  }
 }
 
 void removeModelLeftovers(const fs::path& model) {

@@ -18,8 +18,34 @@ void trainingKillPoint(const char* name);
 // synced.
 bool syncPath(const std::string& path);
 
+// An exclusive lock on a folder (flock on the folder itself, so no file
+// is added to it), held while the object lives and released by the system
+// when the process ends however it ends.
+class FolderLock {
+public:
+  explicit FolderLock(const std::filesystem::path& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // False when another process holds the folder (or it cannot be opened).
+  bool held() const { return m_fd >= 0; }
+
+private:
+  int m_fd = -1;
+};
+
+// Removes the work folders in folder whose names begin with prefix that no
+// running process holds (a FolderLock) and that were last written over an
+// hour ago: what killed adaptations left. A younger one may belong to a run
+// that has not locked it yet, or to a program of an earlier version, which
+// does not lock its work folder at all.
+inline constexpr int kStaleWorkFolderSeconds = 3600;
+void removeStaleWorkFolders(const std::filesystem::path& folder, const std::string& prefix);
+
 // Removes the folders beside model that an interrupted adaptation or
-// removal left (model.new-*, model.old-*, model.removed-*).
+// removal left (model.new-*, model.old-*, model.removed-*). Only for the
+// holder of the FolderLock of model's parent folder, which every adaptation
+// into it holds: another run's folders are never its leftovers.
 void removeModelLeftovers(const std::filesystem::path& model);
 
 // A new empty folder beside model (model.new-XXXXXX), readable like the

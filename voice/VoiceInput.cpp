@@ -8,6 +8,7 @@
 #include "speech/RecoContext.h"
 #include "speech/WavFileSource.h"
 #include "speech/pocketsphinx/PocketSphinxEngine.h"
+#include "speech/pocketsphinx/RecognitionEngine.h"
 
 namespace orvim {
 
@@ -27,6 +28,15 @@ SpeechModelPaths VoiceInput::pocketSphinxModel() const {
 
 namespace {
 
+// PocketSphinx on the model, tried in a child process first: the decoder's
+// library ends the process on some files no check here foresees.
+std::unique_ptr<SpeechEngine> pocketSphinxTriedFirst(const SpeechModelPaths& model) {
+  if (const auto ended = RecognitionEngine::libraryEndsLoading(model)) {
+    throw OrvimError(toInt(ErrorNumber::EngineFailed), "The speech recogniser failed: " + *ended);
+  }
+  return std::make_unique<PocketSphinxEngine>(model);
+}
+
 // PocketSphinx on the model in use, or, should the decoder refuse it, on the
 // first of the fallbacks that loads, which is then the model in use; what
 // was refused goes into *replaced. Raises the first model's error when none
@@ -37,7 +47,7 @@ std::unique_ptr<SpeechEngine> loadPocketSphinx(VoiceInput::LoaderState& state,
   const SpeechModelPaths first = state.pocketSphinxModel();
   std::exception_ptr firstFailure;
   try {
-    return std::make_unique<PocketSphinxEngine>(first);
+    return pocketSphinxTriedFirst(first);
   } catch (...) {
     firstFailure = std::current_exception();
   }
@@ -55,7 +65,7 @@ std::unique_ptr<SpeechEngine> loadPocketSphinx(VoiceInput::LoaderState& state,
   for (const SpeechModelPaths& fallback : fallbacks) {
     std::unique_ptr<SpeechEngine> engine;
     try {
-      engine = std::make_unique<PocketSphinxEngine>(fallback);  // checks the files first
+      engine = pocketSphinxTriedFirst(fallback);  // checks the files first
     } catch (...) {
       continue;
     }
@@ -145,6 +155,11 @@ void VoiceInput::startUp(const std::string& programDir) {
   connect(context.get(), &RecoContext::modelReplaced, this,
           [this](const OrvimError& error) { emit startUpFailed(error); });
   connect(context.get(), &RecoContext::deviceOpenFailed, this, &VoiceInput::listeningFailed);
+  connect(context.get(), &RecoContext::deviceLost, this, [this](const OrvimError& error) {
+    m_messages.show("Voice input stopped: " + error.messageText() + ". Listening resumes by itself when the sound "
+                    "input is back.",
+                    MsgButtons::Ok, MsgIcon::None);
+  });
   connect(context.get(), &RecoContext::engineReady, this, &VoiceInput::engineLoaded);
   m_context = std::move(context);
   m_grammar = &m_context->CreateGrammar(1);

@@ -10,16 +10,25 @@
 # which must leave the display as it is. Half the digits are said in the
 # quiet room (its pink floor 30 dB under the speech), half with pink noise
 # 20 dB under it.
-# Usage: bench/voice/run-room-real.sh BUILD_DIR CLIPS_DIR [DIGITS] [ALONE_SECONDS]
+# Usage: bench/voice/run-room-real.sh BUILD_DIR CLIPS_DIR [DIGITS] [ALONE_SECONDS] [-- PROGRAM_ARGS...]
+# (PROGRAM_ARGS go to the calculator, e.g. its choice of speech engine;
+# SETTLE_SECONDS, default 2, is how long the engine is given to load.)
 # Prints one line per digit and the counts: right, wrong (another digit or
 # any other change), missed (nothing changed), and what the background alone
 # did.
 set -euo pipefail
 
-BUILD=$(realpath "$1")
-CLIPS=$(realpath "$2")
-COUNT=${3:-100}
-ALONE=${4:-120}
+# The script's arguments, then after "--" the calculator's own.
+POSITIONAL=()
+PROGRAM_ARGS=()
+after=0
+for a in "$@"; do
+  if [ "$after" = 1 ]; then PROGRAM_ARGS+=("$a"); elif [ "$a" = -- ]; then after=1; else POSITIONAL+=("$a"); fi
+done
+BUILD=$(realpath "${POSITIONAL[0]}")
+CLIPS=$(realpath "${POSITIONAL[1]}")
+COUNT=${POSITIONAL[2]:-100}
+ALONE=${POSITIONAL[3]:-120}
 REPO=$(realpath "$(dirname "$0")/../..")
 ORVIM=$BUILD/app/orvim
 FEEDER=$REPO/tools/feed-pipe-source
@@ -40,8 +49,9 @@ echo "speech at $SPEECH_DB dBFS; floor at $FLOOR_DB dBFS, pink noise at $PINK_DB
 
 start_room_server "$WORK/room"
 start_room_feeder "$FEEDER" "$WORK/pink.wav" "$FLOOR_DB"
-start_orvim_on_sound_server "$ORVIM"
-sleep 2
+start_orvim_on_sound_server "$ORVIM" "${PROGRAM_ARGS[@]}"
+# Time for the engine to load after the window is shown.
+sleep "${SETTLE_SECONDS:-2}"
 
 to_one() {
   click_at 180 75

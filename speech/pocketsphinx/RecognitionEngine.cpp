@@ -3,7 +3,12 @@
 #include <pocketsphinx.h>
 #include <fsg_model.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string_view>
@@ -113,6 +118,29 @@ RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
   if (m_decoder == nullptr) {
     engineFailed("the acoustic model in " + paths.acousticModelDir + " cannot be loaded");
   }
+}
+
+std::optional<std::string> RecognitionEngine::libraryEndsLoading(const SpeechModelPaths& paths) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;  // no child to try in: the load itself will tell
+  if (child == 0) {
+    int status = 0;
+    try {
+      RecognitionEngine engine(paths);
+    } catch (...) {
+      status = 3;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3)) return std::nullopt;
+  return WIFSIGNALED(status) ? "the recogniser's library crashed loading the model in " + paths.acousticModelDir +
+                                   " (signal " + std::to_string(WTERMSIG(status)) + ")"
+                             : "the recogniser's library gave up on the model in " + paths.acousticModelDir +
+                                   " (it ended with status " + std::to_string(WEXITSTATUS(status)) + ")";
 }
 
 RecognitionEngine::~RecognitionEngine() {

@@ -237,19 +237,87 @@ bool beginsWithDescription(const std::string& head, std::size_t at) {
          head.find("END FILE FORMAT DESCRIPTION", at) != std::string::npos;
 }
 
-// The front end's options that the library takes without question but
-// cannot work with: no filters at all (-nfilt 0) makes every frame alike, and
-// the model hears one phrase in all sound.
+// Whether text is a subvector specification the library's parser takes
+// without ending the process: groups split by "/", each a list split by ","
+// of dimensions "N" or ranges "N-M" (N <= M), no dimension twice. The
+// library ends the process on anything else (a negative number, a stray
+// delimiter, a repeated dimension). Dimensions stay below kMostDimensions:
+// the parser lists a range one dimension at a time.
+bool isSubvectorSpec(const std::string& text) {
+  constexpr long kMostDimensions = 4096;
+  std::vector<bool> seen(kMostDimensions, false);
+  std::size_t at = 0;
+  const auto number = [&](long& value) {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 5) ++at;
+    if (at == start || (at < text.size() && text[at] >= '0' && text[at] <= '9')) return false;
+    value = std::stol(text.substr(start, at - start));
+    return value < kMostDimensions;
+  };
+  while (true) {
+    long first = 0;
+    if (!number(first)) return false;
+    long last = first;
+    if (at < text.size() && text[at] == '-') {
+      ++at;
+      if (!number(last) || last < first) return false;
+    }
+    for (long d = first; d <= last; ++d) {
+      if (seen[static_cast<std::size_t>(d)]) return false;
+      seen[static_cast<std::size_t>(d)] = true;
+    }
+    if (at == text.size()) return true;
+    if (text[at] != ',' && text[at] != '/') return false;
+    ++at;
+  }
+}
+
+// The feature types the library knows by name. Any other name it reads as
+// a list of stream lengths, and ends the process when that fails; a known
+// one that does not fit the model it refuses, and the model is passed over.
+constexpr std::string_view kFeatureTypes[] = {"s2_4x", "s3_1x39",   "1s_c_d_dd", "1s_c_d_ld_dd", "1s_c_dd",
+                                              "1s_c_d", "1s_c", "cep_dcep", "1s_c_wd_dd"};
+
+// The front end's options that the library cannot work with: no filters at
+// all (-nfilt 0) it takes without question, and every frame is alike (the
+// model hears one phrase in all sound); a malformed -svspec or a -feat of
+// no known name ends the process in its parser.
 std::optional<std::string> featureProblem(const std::string& text) {
   std::istringstream lines(text);
   std::string name;
   std::string value;
+  // The filter bank's band, which the library's front end ends the process
+  // over when its upper edge lies below its lower (its defaults where the
+  // file names none). An upper edge above half the sample rate it refuses,
+  // and the model is passed over.
+  double band[2] = {133.33334, 6855.4976};  // -lowerf, -upperf
+  const char* const bandNames[2] = {"-lowerf", "-upperf"};
   while (lines >> name) {
     if (!(lines >> value)) break;
-    if (name != "-nfilt") continue;
-    char* end = nullptr;
-    const long filters = std::strtol(value.c_str(), &end, 10);
-    if (end == value.c_str() || *end != '\0' || filters < 1) return "gives -nfilt " + value + ", not a number of filters";
+    for (int i = 0; i < 2; ++i) {
+      if (name != bandNames[i]) continue;
+      char* end = nullptr;
+      band[i] = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !std::isfinite(band[i])) {
+        return "gives " + name + " " + value + ", not a number";
+      }
+    }
+    if (name == "-nfilt") {
+      char* end = nullptr;
+      const long filters = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || filters < 1) {
+        return "gives -nfilt " + value + ", not a number of filters";
+      }
+    } else if (name == "-svspec" && !isSubvectorSpec(value)) {
+      return "gives -svspec " + value + ", not a list of feature dimensions";
+    } else if (name == "-feat" && std::find(std::begin(kFeatureTypes), std::end(kFeatureTypes), value) ==
+                                      std::end(kFeatureTypes)) {
+      return "gives -feat " + value + ", a front end the recogniser does not know";
+    }
+  }
+  if (!(band[0] < band[1])) {
+    return "gives a filter band from " + std::to_string(band[0]) + " to " + std::to_string(band[1]) +
+           " Hz, whose upper edge is not above its lower";
   }
   return std::nullopt;
 }
@@ -359,6 +427,14 @@ void SpeechModelPaths::checkAcousticModel() const {
     return fs::is_regular_file(fs::path(acousticModelDir) / file, ec);
   };
   for (const ModelFile& file : kModelFiles) {
+    // A FIFO would hold the library's loader for ever, a device feed it
+    // without end: anything there that is no regular file is damage.
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(acousticModelDir) / file.name, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      throw OrvimError(toInt(ErrorNumber::ModelDamaged), "The speech model is damaged: " + acousticModelDir + "/" +
+                                                              file.name + " is not a regular file");
+    }
     if (present(file.name)) {
       const std::optional<std::string> problem = modelFileProblem(fs::path(acousticModelDir) / file.name, file.kind);
       if (problem) {

@@ -1,5 +1,6 @@
 // The grammar loader on any bytes: it either refuses the text with an
-// OrvimError or gives a grammar whose words all have pronunciations, and
+// OrvimError or gives a grammar whose words all have pronunciations and
+// whose built graph is the size the reader counted to judge the limits, and
 // mapping a word sequence back onto its rules ends. The fuzzer's RSS limit
 // and time-out turn unbounded nesting, expansion or memory into findings.
 //
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string xml(reinterpret_cast<const char*>(data), size);
   try {
     const auto grammar = orvim::CommandGrammar::parse(xml, "fuzz.xml", g_dictionary);
+    // The limits were judged on the reader's count: that of the graph built.
+    FUZZ_CHECK(grammar.countedSize().first == grammar.graph().states, "the reader counted other states");
+    FUZZ_CHECK(grammar.countedSize().second == static_cast<long long>(grammar.graph().words.size()),
+               "the reader counted other word transitions");
     for (const std::string& word : grammar.words()) {
       FUZZ_CHECK(grammar.dictionary().contains(word), word.c_str());
     }

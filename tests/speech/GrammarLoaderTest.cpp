@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <functional>
 #include <optional>
@@ -239,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"weight_above_one",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\"><P WEIGHT=\"2\">one</P></RULE>\n</GRAMMAR>",
                   ErrorNumber::GrammarInvalid, {"line 2", "WEIGHT"}},
+        FaultCase{"weight_zero",
+                  "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P WEIGHT=\"0\">one</P></RULE>\n</GRAMMAR>",
+                  ErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}},
         FaultCase{"weight_not_a_number",
                   "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P WEIGHT=\"half\">one</P></RULE>\n</GRAMMAR>",
                   ErrorNumber::GrammarInvalid, {"line 3", "WEIGHT"}},
@@ -437,6 +442,11 @@ INSTANTIATE_TEST_SUITE_P(
                              body + "</GRAMMAR>\n";
                     },
                     kInvalid + "3: the grammar expands to more than 20000 states"},
+        // The unbounded repeat's own copy counts: 999 copies of 20 words,
+        // the loop state and one copy more is 20001 states.
+        HostileCase{"unbounded_repeat_counts_its_copy",
+                    [] { return oneRule("<P MIN=\"999\" MAX=\"INF\"><P MIN=\"20\" MAX=\"20\">one</P></P>"); },
+                    kInvalid + "2: the rule \"a\" expands to more than 20000 states"},
         HostileCase{"repeat_count_of_two_billion", [] { return oneRule("<P MAX=\"2000000000\">one</P>"); },
                     kInvalid + "3: a repeat count above 1000"},
         HostileCase{"minimum_count_of_two_billion", [] { return oneRule("<P MIN=\"2000000000\" MAX=\"INF\">one</P>"); },
@@ -464,6 +474,49 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"chain_of_9000_rules", [] { return ruleChain(9000); },
                     kInvalid + "66: the rule \"r64\" nests elements and rule references deeper than 128 levels"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// 222 optional words in a row and n more top-level rules of one word each
+// (each adds one closed empty transition): 49951 + n of them.
+std::string emptyTransitions(int extraRules) {
+  std::string xml = "<GRAMMAR>\n<RULE NAME=\"a\" TOPLEVEL=\"ACTIVE\">\n<P>";
+  for (int i = 0; i < 222; ++i) xml += "<O>one</O>";
+  xml += "</P>\n</RULE>\n";
+  for (int i = 0; i < extraRules; ++i) {
+    xml += "<RULE NAME=\"r" + std::to_string(i) + "\" TOPLEVEL=\"ACTIVE\"><P>two</P></RULE>\n";
+  }
+  return xml + "</GRAMMAR>\n";
+}
+
+// The closed empty transitions' limit holds to the one: 50000 load, 50001
+// do not.
+TEST(HostileGrammarBounds, OneEmptyTransitionPastTheLimitIsRefused) {
+  EXPECT_EQ(CommandGrammar::parse(emptyTransitions(49), "test.xml", kDictionary).graph().nulls.size(),
+            static_cast<std::size_t>(CommandGrammar::kMaxEmptyTransitions));
+  EXPECT_EQ(parseInChild(emptyTransitions(50)), kInvalid + "2: the grammar expands to more than 50000 empty transitions");
+}
+
+// A weight of 1 is no weight at all; 0 is refused (above, with the faults).
+TEST(GrammarWeights, AWeightOfOneIsAccepted) {
+  const auto grammar = CommandGrammar::parse(oneRule("<P WEIGHT=\"1\">one</P>"), "test.xml", kDictionary);
+  for (const auto& e : grammar.graph().nulls) EXPECT_DOUBLE_EQ(e.probability, 1.0);
+  EXPECT_TRUE(grammar.elementsFor({"one"}).has_value());
+}
+
+// An unbounded repeat of something that may say nothing loops back through
+// empty transitions; none of the closed ones leads from a state to itself
+// (the decoder would follow such a loop without end).
+TEST(WordGraph, NoEmptyTransitionLeadsFromAStateToItself) {
+  for (const char* body : {"<P MAX=\"INF\"><O>one</O></P>", "<P MIN=\"0\" MAX=\"INF\"><O>one</O><O>two</O></P>",
+                           "<O MAX=\"INF\"><L><O>one</O><P>two</P></L></O>",
+                           // The loop state reached first through a weight,
+                           // then again from itself at probability 1.
+                           "<P WEIGHT=\"0.5\" MAX=\"INF\"><O>one</O></P>"}) {
+    SCOPED_TRACE(body);
+    const auto grammar = CommandGrammar::parse(oneRule(body), "test.xml", kDictionary);
+    for (const auto& e : grammar.graph().nulls) EXPECT_NE(e.from, e.to);
+    EXPECT_TRUE(grammar.elementsFor({"one", "one"}).has_value());
+  }
+}
 
 // The largest grammars within the bounds still load.
 TEST(HostileGrammarBounds, GrammarsAtTheBoundsAreAccepted) {
@@ -548,6 +601,45 @@ TEST(GrammarWeights, ProductsTooSmallForADoubleStillScoreWithinTheDecodersRange)
   EXPECT_GT(nested, std::numeric_limits<std::int32_t>::min() / 8);
   fsg_model_free(fsg);
   logmath_free(lmath);
+}
+
+// The limits are judged on the reader's count of the graph, made before it
+// is built: it must be the count of the graph that is built, for the
+// shipped grammar, every grammar the fuzzer keeps, and the shapes that
+// add states of their own (weights, unbounded and optional repeats, lists).
+TEST(GrammarSize, TheReadersCountIsTheBuiltGraphsSize) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> grammars;  // name, text
+  const auto readText = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  grammars.emplace_back("g.xml", readText(ORVIM_SOURCE_DIR "/voice/g.xml"));
+  for (const char* folder : {"seeds", "regressions"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(ORVIM_SOURCE_DIR "/tests/fuzz/grammar") / folder)) {
+      grammars.emplace_back(entry.path().filename().string(), readText(entry.path()));
+    }
+  }
+  for (const char* body :
+       {"<P WEIGHT=\"0.5\">one</P>", "<L><P WEIGHT=\"0.5\">one</P><P WEIGHT=\"0.25\"><O>two</O></P></L>",
+        "<P MIN=\"2\" MAX=\"INF\"><L><P>one</P><P WEIGHT=\"0.5\">two</P></L></P>",
+        "<O MIN=\"1\" MAX=\"4\"><P WEIGHT=\"0.1\">one</P>two</O>"}) {
+    grammars.emplace_back(body, oneRule(body));
+  }
+  int built = 0;
+  for (const auto& [name, xml] : grammars) {
+    SCOPED_TRACE(name);
+    std::optional<CommandGrammar> grammar;
+    try {
+      grammar = CommandGrammar::parse(xml, name, kDictionary);
+    } catch (const OrvimError&) {
+      continue;  // refused before it is built
+    }
+    ++built;
+    EXPECT_EQ(grammar->countedSize().first, grammar->graph().states);
+    EXPECT_EQ(grammar->countedSize().second, static_cast<long long>(grammar->graph().words.size()));
+  }
+  EXPECT_GE(built, 6);
 }
 
 // Whether the word graph leads from state 0 to state 1 through the words,

@@ -158,6 +158,22 @@ const Damage kDamages[] = {
        const std::size_t at = d.find("-nfilt ") + 7;
        return d.replace(at, d.find('\n', at) - at, "0");
      }, "-nfilt 0"},
+    // The library's parser of subvector lists ends the process on these.
+    {"NegativeSubvectorDimension", "feat.params", [](const std::string& b) { return b + "-svspec 0-12/13-25/26,-2\n"; },
+     "-svspec"},
+    {"RepeatedSubvectorDimension", "feat.params", [](const std::string& b) { return b + "-svspec 0-12/12-25\n"; },
+     "-svspec"},
+    {"SubvectorListEndingInADelimiter", "feat.params", [](const std::string& b) { return b + "-svspec 0-12/\n"; },
+     "-svspec"},
+    {"UnknownFeatureType", "feat.params",
+     [](const std::string& b) {
+       std::string d = b;
+       const std::size_t at = d.find("-feat ") + 6;
+       return d.replace(at, d.find('\n', at) - at, "1s_batc");
+     },
+     "-feat 1s_batc"},
+    {"UpperFrequencyBelowTheLower", "feat.params", [](const std::string& b) { return b + "-upperf 6\n"; },
+     "filter band"},
     // One bit of the data flipped, the checksum left as it was.
     {"MeansBitFlipped", "means",
      [](const std::string& b) {
@@ -201,6 +217,35 @@ TEST_F(ModelFolder, AnIntactCopyIsPreferredWithoutAProblem) {
   EXPECT_EQ(chosen.acousticModelDir, model().string());
   EXPECT_FALSE(problem.has_value());
   EXPECT_NO_THROW(SpeechModelPaths::debianDefault().check());
+}
+
+// A model file that is a FIFO, a folder or a device: the library would wait
+// on the FIFO for ever (voice never starts) or read the device without end.
+TEST_F(ModelFolder, AFileThatIsNoRegularFileIsDamage) {
+  const struct {
+    const char* file;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"noisedict", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"feat.params", [](const fs::path& p) { fs::create_directory(p); }},
+      {"means", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = model() / c.file;
+    const std::string kept = readFile(file);
+    fs::remove(file);
+    c.make(file);
+    try {
+      paths().check();
+      ADD_FAILURE() << "passed the check";
+    } catch (const OrvimError& e) {
+      EXPECT_EQ(e.number(), toInt(ErrorNumber::ModelDamaged)) << e.messageText();
+      EXPECT_NE(e.messageText().find(file.string() + " is not a regular file"), std::string::npos) << e.messageText();
+    }
+    fs::remove(file);
+    writeFile(file, kept);
+  }
 }
 
 TEST_F(ModelFolder, WithoutAnyMixtureWeightsTheModelIsMissingAFile) {

@@ -164,10 +164,10 @@ TEST_F(RealAudio, AfterAResetAClipDecodesAsOnAFreshEngine) {
     return outcomes;
   };
   const auto clip = [](const char* file) { return WavFileSource::readAll(dir->filePath(file).toStdString()); };
-  PocketSphinxEngine freshEngine(engine->model());
-  freshEngine.setGrammar(*grammar);
   for (const char* file : {"five-plus-three-equals.wav", "goforward.wav"}) {
     SCOPED_TRACE(file);
+    PocketSphinxEngine freshEngine(engine->model());
+    freshEngine.setGrammar(*grammar);
     RecognitionPipeline used(*engine, grammar);
     outcomesOf(used, noiseBurst());
     outcomesOf(used, clip("exit.wav"));

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +23,8 @@
 #include "tests/training/TakeAudio.h"
 #include "tests/support/Synthesise.h"
 #include "training/Adaptation.h"
+#include "training/AdaptationTools.h"
+#include "training/ModelFolderSwap.h"
 #include "training/TakeCheck.h"
 #include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
@@ -217,7 +222,81 @@ std::function<void(const fs::path&, QProcessEnvironment&)> secondTakeIs(
   };
 }
 
+// sphinxtrain's folder with its bw, and a map_adapt that runs the real one
+// and then spoils the adapted means it wrote (the floats of NaN, with the
+// checksum made to fit them, or one bit flipped under the old checksum).
+std::function<void(const fs::path&, QProcessEnvironment&)> mapAdaptSpoilsMeans(const char* how) {
+  return [how](const fs::path& takes, QProcessEnvironment& env) {
+    const fs::path tools = takes.parent_path() / "sphinxtrain";
+    fs::create_directories(tools);
+    fs::create_symlink(std::string(kSphinxtrainDir) + "/bw", tools / "bw");
+    const fs::path spoil = tools / "spoil.py";
+    std::ofstream(spoil) << "import struct, sys\n"
+                            "path, how = sys.argv[1], sys.argv[2]\n"
+                            "b = bytearray(open(path, 'rb').read())\n"
+                            "at = b.index(b'endhdr\\n') + 7 + 4\n"
+                            "n = (len(b) - at) // 4 - 1\n"
+                            "if how == 'flip':\n"
+                            "    b[len(b) // 2] ^= 1\n"
+                            "else:\n"
+                            "    streams = struct.unpack_from('<I', b, at + 4)[0]\n"
+                            "    first = at + 12 + 4 * streams + 4\n"
+                            "    for i in range(first, len(b) - 4, 4): struct.pack_into('<f', b, i, float('nan'))\n"
+                            "    s = 0\n"
+                            "    for i in range(at, len(b) - 4, 4):\n"
+                            "        s = (((s << 20) | (s >> 12)) + struct.unpack_from('<I', b, i)[0]) & 0xffffffff\n"
+                            "    struct.pack_into('<I', b, len(b) - 4, s)\n"
+                            "open(path, 'wb').write(bytes(b))\n";
+    const fs::path wrapper = tools / "map_adapt";
+    std::ofstream(wrapper) << "#!/bin/sh\n"
+                           << kSphinxtrainDir << "/map_adapt \"$@\" || exit $?\n"
+                           << "while [ $# -gt 0 ]; do [ \"$1\" = -mapmeanfn ] && means=$2; shift; done\n"
+                           << "exec python3 " << spoil.string() << " \"$means\" " << how << "\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    env.insert("ORVIM_SPHINXTRAIN_DIR", QString::fromStdString(tools.string()));
+  };
+}
+
+// A map_adapt that logs a great deal, its error among it, then fails.
+void mapAdaptFailsAfterALongLog(const fs::path& takes, QProcessEnvironment& env) {
+  const fs::path tools = takes.parent_path() / "sphinxtrain";
+  fs::create_directories(tools);
+  fs::create_symlink(std::string(kSphinxtrainDir) + "/bw", tools / "bw");
+  const fs::path wrapper = tools / "map_adapt";
+  std::ofstream(wrapper) << "#!/bin/sh\n"
+                            "i=0; while [ $i -lt 200 ]; do echo \"INFO: step $i of the adaptation, all is well\"; i=$((i+1)); done\n"
+                            "echo 'ERROR: \"main.c\", line 42: Unable to open the accumulated counts'\n"
+                            "echo 'INFO: cleaning up'\n"
+                            "exit 1\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  env.insert("ORVIM_SPHINXTRAIN_DIR", QString::fromStdString(tools.string()));
+}
+
+// A map_adapt that hangs: silent for ever, or logging for ever (as bw
+// retrying its writes on a full disk).
+std::function<void(const fs::path&, QProcessEnvironment&)> mapAdaptHangs(const char* body) {
+  return [body](const fs::path& takes, QProcessEnvironment& env) {
+    const fs::path tools = takes.parent_path() / "sphinxtrain";
+    fs::create_directories(tools);
+    fs::create_symlink(std::string(kSphinxtrainDir) + "/bw", tools / "bw");
+    std::ofstream(tools / "map_adapt") << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(tools / "map_adapt", fs::perms::owner_all);
+    env.insert("ORVIM_SPHINXTRAIN_DIR", QString::fromStdString(tools.string()));
+    env.insert("ORVIM_TOOL_QUIET_SECONDS", "2");
+    env.insert("ORVIM_TOOL_STEP_SECONDS", "6");
+  };
+}
+
 const Refusal kRefusals[] = {
+    {"ToolSilentForEver", mapAdaptHangs("exec sleep 600"),
+     {"map_adapt stopped answering (nothing from it for 2 s) and was stopped"}},
+    {"ToolLoggingForEver", mapAdaptHangs("while :; do echo 'ERROR: write failed, retrying'; sleep 0.2; done"),
+     {"map_adapt ran for more than 6 s and was stopped"}},
+    {"ToolFailingAfterALongLog", mapAdaptFailsAfterALongLog,
+     {"map_adapt stopped with an error: ERROR: \"main.c\", line 42: Unable to open the accumulated counts. The model in use is unchanged."}},
+    {"AdaptedMeansOfNaN", mapAdaptSpoilsMeans("nan"), {"the adapted model is not usable", "means holds a number that is not finite"}},
+    {"AdaptedMeansFailingTheirChecksum", mapAdaptSpoilsMeans("flip"),
+     {"the adapted model is not usable", "means fails its checksum"}},
     {"SilentTake", secondTakeIs([](std::vector<std::int16_t>) { return noise(3.0, -75.0); }),
      {": refused: The take is silent"}},
     {"ClippedTake", secondTakeIs([](std::vector<std::int16_t> take) { return scaled(take, 14.0); }),
@@ -261,6 +340,8 @@ TEST_P(Refused, ExitsWithTheReasonAndLeavesTheModelInUse) {
   const ProgramRun run = adapt({kNoHearing}, env);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   for (const auto& text : r.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  // The reason, not the tools' logs: a few lines at most.
+  EXPECT_LT(run.err.size(), 1000u) << run.err;
   EXPECT_TRUE(oldModelInPlace());
   EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
 }
@@ -352,6 +433,54 @@ TEST_F(Adapting, CancelledWhileAligningLeavesTheModelInUseAndNoFolder) {
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_TRUE(oldModelInPlace());
   EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+}
+
+// A second adaptation into the same folder while one runs is refused with
+// the reason; the first is left to finish and puts its model in place.
+TEST_F(Adapting, ASecondAdaptationIntoTheSameFolderIsRefusedAndTheFirstFinishes) {
+  Adaptation adaptation;
+  QSignalSpy finished(&adaptation, &Adaptation::finished);
+  std::optional<ProgramRun> second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", QString::fromStdString(work("takes").parent_path().string()));
+  QObject::connect(&adaptation, &Adaptation::progress, [&](int, const QString& step) {
+    if (!second && step.startsWith(QStringLiteral("Aligning"))) second = adapt({kNoHearing}, env);
+  });
+  adaptation.start(QString::fromStdString(work("takes").string()),
+                   QString::fromStdString(standardModel(kProgramDir).acousticModelDir),
+                   QString::fromStdString(model().string()));
+  ASSERT_TRUE(finished.wait(120000));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->exitCode, 1) << second->err;
+  EXPECT_NE(second->err.find("another adaptation into " + work("data").string() + " is running"), std::string::npos)
+      << second->err;
+  EXPECT_TRUE(finished[0][0].toBool()) << finished[0][1].toString().toStdString();
+  expectCompleteModelInPlace();
+  EXPECT_FALSE(oldModelInPlace());
+  EXPECT_EQ(besideTheModel(), std::vector<std::string>{"model"});
+}
+
+// The work folders killed adaptations left in the temporary folder are
+// removed by the next run; one another run holds, or one made a moment ago,
+// is not.
+TEST_F(Adapting, WorkFoldersOfKilledRunsAreRemovedAndOthersKept) {
+  const fs::path tmp = work("tmp");
+  for (const char* name : {"orvim-adapt-killed", "orvim-adapt-running", "orvim-adapt-young"}) {
+    fs::create_directories(tmp / name / "audio");
+    std::ofstream(tmp / name / "audio" / "t00001.wav") << "RIFF";
+  }
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(tmp / "orvim-adapt-killed", old);
+  fs::last_write_time(tmp / "orvim-adapt-running", old);
+  const FolderLock running(tmp / "orvim-adapt-running");
+  ASSERT_TRUE(running.held());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", QString::fromStdString(tmp.string()));
+  EXPECT_EQ(adapt({kNoHearing}, env).exitCode, 0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"orvim-adapt-running", "orvim-adapt-young"}));
 }
 
 TEST_F(Adapting, InAWindowReportsProgressAndPutsTheModelInPlace) {

@@ -5,7 +5,13 @@
 
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -158,6 +164,50 @@ TEST(TakeFile, ThatIsNoWavIsRefusedWithTheReason) {
   EXPECT_NE(checkTakeFile(path).message.find("RIFF"), std::string::npos);
   EXPECT_NE(checkTakeFile(path + "-none").message.find("cannot be opened"), std::string::npos);
 }
+
+// A take that is a folder, a link to a device that never ends, a FIFO or a
+// file far too long is refused by its kind or size, before any of it is
+// read: in a child whose address space and time are bounded, so that a read
+// without bound fails the case instead of the run.
+TEST(TakeFile, ThatIsNoRegularFileOrFarTooLongIsRefusedUnread) {
+  namespace fs = std::filesystem;
+  QTemporaryDir dir;
+  const fs::path folder = dir.path().toStdString();
+  fs::create_directory(folder / "folder.wav");
+  fs::create_symlink("/dev/zero", folder / "zero.wav");
+  fs::create_symlink("/dev/urandom", folder / "urandom.wav");
+  ASSERT_EQ(mkfifo((folder / "fifo.wav").c_str(), 0600), 0);
+  {
+    std::ofstream huge(folder / "huge.wav", std::ios::binary);
+    huge << "RIFF";
+  }
+  fs::resize_file(folder / "huge.wav", 128u << 20);  // sparse: no disk taken
+  const struct {
+    const char* wav;
+    const char* reason;
+  } cases[] = {{"folder.wav", "it is a folder"},
+               {"zero.wav", "not a regular file"},
+               {"urandom.wav", "not a regular file"},
+               {"fifo.wav", "not a regular file"},
+               {"huge.wav", "longer than an hour"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wav);
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      const rlimit bound{256u << 20, 256u << 20};
+      setrlimit(RLIMIT_DATA, &bound);
+      const TakeVerdict verdict = checkTakeFile((folder / c.wav).string());
+      _exit(verdict.problem == TakeProblem::NotMono16k && verdict.message.find(c.reason) != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  }
+}
+
+// The recogniser in use, loaded once for these tests.
 
 // A 16 kHz mono 16-bit file whose format chunk is formatBytes long, of the
 // format tag given and, for WAVE_FORMAT_EXTENSIBLE, the sub-format's tag

@@ -161,14 +161,63 @@ TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
   EXPECT_EQ(okBoxTexts(messages).size(), 1u);
 }
 
-TEST_F(VoiceInputTest, DeviceFailingWhileListeningIsReportedAtTheNextSwitch) {
-  VoiceInput voice(messages, fakeDevice(5));
+// A capture device behind a sound server the test stops and starts again:
+// while it is down, reads and opens fail as PulseAudio's do.
+class ServerDevice : public AudioSource {
+public:
+  struct Server {
+    std::atomic<bool> up{true};
+    std::atomic<int> opens{0};
+    std::atomic<int> reads{0};
+  };
+  explicit ServerDevice(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
+  void open() override {
+    if (!m_server->up) throw OrvimError(toInt(ErrorNumber::AudioDeviceUnavailable), "Connection refused");
+    ++m_server->opens;
+  }
+  std::size_t read(std::int16_t* buffer, std::size_t n) override {
+    QThread::msleep(10);
+    if (!m_server->up) throw OrvimError(toInt(ErrorNumber::AudioDeviceFailed), "The sound server went away");
+    ++m_server->reads;
+    std::fill(buffer, buffer + n, std::int16_t{0});
+    return n;
+  }
+  void close() override {}
+
+private:
+  std::shared_ptr<Server> m_server;
+};
+
+// The sound server stops while listening and comes back: the user is told
+// once what happened, and listening goes on by itself, no click needed.
+TEST_F(VoiceInputTest, ASoundServerThatStopsAndReturnsIsReportedOnceAndListeningResumes) {
+  const auto server = std::make_shared<ServerDevice::Server>();
+  VoiceInputSettings settings;
+  settings.microphone = [server] { return std::make_unique<ServerDevice>(server); };
+  VoiceInput voice(messages, settings);
+  LateFailures late(voice);
   voice.startUp(dirPath());
   ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(10)));
-  QThread::msleep(300);  // the fake device fails after 50 ms of audio
-  EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStopVoiceCaption);
-  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->reads > 0; }, 5000));
+  server->up = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 5000));
+  QTest::qWait(1500);  // down for a while: several attempts to open
+  const std::vector<std::string> shown = okBoxTexts(messages);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("The sound server went away"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("resumes by itself"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0].find("used by other application"), std::string::npos) << shown[0];
+  const int opensWhileDown = server->opens;
+  server->up = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->opens > opensWhileDown; }, 5000));
+  const int readsBack = server->reads;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server->reads > readsBack + 5; }, 5000));
+  EXPECT_TRUE(late.captions.empty());
+  EXPECT_TRUE(late.startUp.empty());
+  EXPECT_EQ(okBoxTexts(messages).size(), 1u);
+  // The switch still pauses and resumes as before.
   EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
+  EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
 }
 
 TEST_F(VoiceInputTest, WavMicrophoneDeliversThePhraseOnTheUiThread) {
@@ -362,6 +411,31 @@ TEST_F(VoiceInputTest, AUsersModelTheRecogniserRefusesGivesWayToTheStandardOne) 
     EXPECT_EQ(late.startUp.size(), 1u);
     EXPECT_TRUE(okBoxTexts(messages).empty());
   }
+}
+
+// A user's model the file checks cannot tell is broken and on which the
+// recogniser's library ends the process (mixture weights whose header the
+// model-file fuzzer garbled): the calculator stays, tells the user, and
+// listens with the standard model.
+TEST_F(VoiceInputTest, AUsersModelTheLibraryWouldEndTheProgramOverGivesWayToTheStandardOne) {
+  namespace fs = std::filesystem;
+  const std::string own = dirPath() + "/user-model";
+  fs::copy(SpeechModelPaths::debianDefault().acousticModelDir, own);
+  fs::copy_file(ORVIM_SOURCE_DIR "/tests/voice/data/sendump-the-library-exits-over", own + "/sendump",
+                fs::copy_options::overwrite_existing);
+  ASSERT_NO_THROW((SpeechModelPaths{own, SpeechModelPaths::debianDefault().dictionaryPath}.check()));
+  VoiceInputSettings settings = fakeDevice();
+  settings.userModelDir = own;
+  VoiceInput voice(messages, settings);
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_TRUE(voice.context()->waitUntilReady(std::chrono::seconds(30)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 5000));
+  EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::EngineFailed));
+  EXPECT_NE(late.startUp[0].messageText().find(own), std::string::npos) << late.startUp[0].messageText();
+  EXPECT_NE(late.startUp[0].messageText().find("is used instead"), std::string::npos) << late.startUp[0].messageText();
+  EXPECT_EQ(voice.pocketSphinxModel().acousticModelDir, SpeechModelPaths::debianDefault().acousticModelDir);
+  EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
 }
 
 // A sound server that accepts connections and never answers: the listening

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,10 +68,33 @@ std::string TakeStore::wavName(int index) {
 
 void TakeStore::saveTake(int index, const std::vector<std::int16_t>& samples) {
   if (!QDir().mkpath(m_folder)) cannotWrite(m_folder, QStringLiteral("the folder cannot be created"));
+  // Another training window may keep takes in the same folder: one saves at
+  // a time, and each merges what the other listed meanwhile before writing
+  // the list, so that neither drops the other's takes.
+  QLockFile lock(m_folder + QStringLiteral("/.takes.lock"));
+  if (!lock.tryLock(10000)) {
+    cannotWrite(m_folder, QStringLiteral("another training window is saving a take there; try again"));
+  }
   const std::string wav = wavName(index);
   writeWavAtomically(m_folder + QLatin1Char('/') + QString::fromStdString(wav), samples);
+  mergeListOnDisk();
   m_byPhrase[static_cast<std::size_t>(index)] = Take{wav, phrase(index)};
   writeList();
+}
+
+void TakeStore::mergeListOnDisk() {
+  if (!QFileInfo::exists(m_folder + QLatin1Char('/') + QString::fromLatin1(kTakesFileName))) return;
+  std::vector<Take> others;
+  for (Take& take : readTakes(m_folder.toStdString())) {
+    if (!QFileInfo::exists(m_folder + QLatin1Char('/') + QString::fromStdString(take.wav))) continue;
+    const auto found = std::find(m_phrases.begin(), m_phrases.end(), take.phrase);
+    if (found == m_phrases.end()) {
+      others.push_back(std::move(take));
+    } else {
+      m_byPhrase[static_cast<std::size_t>(found - m_phrases.begin())] = std::move(take);
+    }
+  }
+  m_others = std::move(others);
 }
 
 void TakeStore::writeList() const {

@@ -4,6 +4,8 @@
 // temporary file and renamed into place, then takes.tsv is rewritten the
 // same way, so a kill at any moment loses at most the take being saved.
 // Rows of takes.tsv for phrases the list no longer has are kept as they are.
+// Two windows on one folder save in turn (a lock file beside the list), each
+// merging the list on disk first, so neither loses the other's takes.
 
 #include <QString>
 
@@ -41,6 +43,9 @@ public:
   static std::string wavName(int index);
 
 private:
+  // Takes in the list on disk that another window kept become this store's
+  // too (its rows are the newer word on the phrases they name).
+  void mergeListOnDisk();
   void writeList() const;
 
   QString m_folder;

@@ -376,6 +376,28 @@ TEST_F(TrainingWindowTest, WithoutASoundServerTheMicrophoneMessageSaysSo) {
   qunsetenv("PULSE_CLIENTCONFIG");
 }
 
+// Two windows on one takes folder (the shortcut pressed twice): each keeps
+// its take, and the list holds both, whichever saved last; a take kept in
+// one is known to the other once it saves.
+TEST(TakesFolder, TwoStoresOnOneFolderLoseNoTake) {
+  QTemporaryDir dir;
+  const std::vector<std::string> phrases = {"five plus three equals", "toggle", "seven times two equals"};
+  const std::vector<std::int16_t> samples(16000, 100);
+  TakeStore first(dir.path(), phrases);
+  TakeStore second(dir.path(), phrases);
+  first.saveTake(0, samples);
+  second.saveTake(1, samples);
+  const std::vector<Take> listed = readTakes(dir.path().toStdString());
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0], (Take{TakeStore::wavName(0), phrases[0]}));
+  EXPECT_EQ(listed[1], (Take{TakeStore::wavName(1), phrases[1]}));
+  EXPECT_TRUE(second.hasTake(0));
+  // The first window redoes its take: the second's stays listed.
+  first.saveTake(0, samples);
+  EXPECT_EQ(readTakes(dir.path().toStdString()).size(), 2u);
+  EXPECT_EQ(TakeStore(dir.path(), phrases).takeCount(), 2);
+}
+
 // Adapting from the window: the takes of the folder, the model put in
 // place or, cancelled, the model in use left as it was.
 class WindowAdaptation : public TrainingWindowTest {
