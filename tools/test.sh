@@ -38,7 +38,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1800 -LE so
 stage "ThreadSanitizer: speech tests"
 cmake -S . -B build-tsan -G Ninja -DORVIM_WERROR=ON -DORVIM_SANITIZE=thread
 cmake --build build-tsan --target voice_speech_tests voice_single_word_tests voice_input_tests \
-  speech_engine_interface_tests voice_engine_choice_tests
+  speech_engine_interface_tests voice_engine_choice_tests orvim-model-trial
 # Response-time checks of the UI thread are left to the uninstrumented run:
 # ThreadSanitizer slows every thread several times over.
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1800 -L speech -E 'TheUiThreadKeepsAnswering'
