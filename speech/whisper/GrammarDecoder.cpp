@@ -121,6 +121,8 @@ struct GrammarDecoder::Impl {
       std::vector<int> children(live.size(), 0);
       for (const auto& cand : candidates) ++children[cand.parent];
       std::vector<Hypothesis> next;
+      std::vector<Model::Decoder*> batch;
+      std::vector<int> fed;
       for (const auto& cand : candidates) {
         Hypothesis& parent = live[cand.parent];
         auto point = tokens.advance(parent.point, cand.token);
@@ -130,8 +132,14 @@ struct GrammarDecoder::Impl {
         child.score = cand.score;
         child.written = parent.written + 1;
         child.point = std::move(*point);
-        child.logProbabilities = nextLogProbabilities(c, child.decoder->feed(std::span(&cand.token, 1)), false);
+        batch.push_back(child.decoder.get());
+        fed.push_back(cand.token);
         next.push_back(std::move(child));
+      }
+      // All the children take their token in one pass of the decoder.
+      const Eigen::MatrixXf logits = model->feedEach(batch, fed);
+      for (std::size_t i = 0; i < next.size(); ++i) {
+        next[i].logProbabilities = nextLogProbabilities(c, logits.col(static_cast<Eigen::Index>(i)), false);
       }
       live = std::move(next);
     }
