@@ -57,6 +57,9 @@ struct GrammarDecoderOptions {
   int freeMaxTokens = 16;
   TokenGrammar::Options spelling;
   AcceptanceRule rule = AcceptanceRule::fitted();
+  // Run the free decode even where the rule refuses the hearing whatever it
+  // gives (for benches that write every clip's evidence for a refit).
+  bool fullEvidence = false;
 };
 
 class GrammarDecoder {
