@@ -45,11 +45,14 @@ struct GrammarDecoderOptions {
   // Hypotheses kept at each token.
   int beamWidth = 4;
   // The encoder sees the utterance and this much after it (zeros), and at
-  // least minWindowFrames in all, not a 30 s window. With shorter windows
-  // tiny.en repeats what was said ("one" heard as "one one"); 10 s heard
-  // the tuning speakers' digits best, better than 30 s.
+  // least minWindowFrames in all, not a 30 s window; the encoder's time
+  // grows with the window. With shorter windows tiny.en repeats what was
+  // said ("one" heard as "one one"). On the tuning speakers' digits (quiet,
+  // pink noise and a second talker 10 dB under) 8 s heard as many right as
+  // 10 s within a point and took 0.8 of its time; 6 s lost 6 points in
+  // quiet and 5 s 14; 30 s was worse than 10 s.
   double windowMarginSeconds = 0.5;
-  int minWindowFrames = 1000;
+  int minWindowFrames = 800;
   // Tokens written at most by the grammar-held search, and by the free
   // decode (which also stops 4 tokens after the length of the grammar-held
   // result).
