@@ -49,10 +49,11 @@ struct GrammarDecoderOptions {
   // grows with the window. With shorter windows tiny.en repeats what was
   // said ("one" heard as "one one"). On the tuning speakers' digits (quiet,
   // pink noise and a second talker 10 dB under) 8 s heard as many right as
-  // 10 s within a point and took 0.8 of its time; 6 s lost 6 points in
-  // quiet and 5 s 14; 30 s was worse than 10 s.
+  // 10 s within a point in 0.8 of the time, 6 s lost 6 points in quiet and
+  // 5 s 14; but through the whole pipeline 8 s made the slowest commands
+  // slower (p95), so the window stays at 10 s. 30 s was worse than 10 s.
   double windowMarginSeconds = 0.5;
-  int minWindowFrames = 800;
+  int minWindowFrames = 1000;
   // Tokens written at most by the grammar-held search, and by the free
   // decode (which also stops 4 tokens after the length of the grammar-held
   // result).
