@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QMoveEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -409,6 +410,7 @@ void fMain::connectTrays() {
   }
   connect(this, &Form::surfaceMouseMoved, this, [this] { arrows.resetHighlights(); });
   connect(Image2, &DragStrip::mouseMoved, this, [this] { m_trayDock.reDock(); });
+  connect(&m_selectionReader, &SelectionReader::finished, this, &fMain::pasteText);
   connect(this, &Form::painted, this, [this] { m_trayDock.reShow(); });
   connect(this, &Form::painted, this, [this] {
     if (!m_voicePending) return;
@@ -503,7 +505,7 @@ void fMain::dispatchCommand(KeypadCommand command) {
   writeDisplays();
   const std::string failure = m_calculator.failureText();
   if (!failure.empty()) {
-    if (!m_failureShown) m_statusBeforeFailure = labelStatus->text();
+    if (!m_failureShown) m_statusBeforeFailure = m_statusText;
     m_failureShown = true;
     showStatus(QString::fromStdString(failure));
   } else if (m_failureShown) {
@@ -670,8 +672,28 @@ void fMain::saveColors() {
   }
 }
 
-void fMain::pasteNumber(QClipboard::Mode mode) {
-  const QString text = QGuiApplication::clipboard()->text(mode);
+// The selection is read in the background (an owner that never answers, or
+// megabytes of text, must not freeze the window); its number is typed when
+// the text arrives.
+void fMain::pasteNumber(QClipboard::Mode mode) { m_selectionReader.read(mode); }
+
+void fMain::pasteText(QClipboard::Mode mode, const SelectionText& selection) {
+  const QString holder = mode == QClipboard::Selection ? QStringLiteral("The selection holds no number: ")
+                                                        : QStringLiteral("The clipboard holds no number: ");
+  switch (selection.kind) {
+    case SelectionText::Kind::Text: break;
+    case SelectionText::Kind::Empty: setStatusText((holder + QStringLiteral("it is empty")).toStdString()); return;
+    case SelectionText::Kind::TimedOut:
+      setStatusText(mode == QClipboard::Selection ? "The selection did not answer; nothing pasted"
+                                                  : "The clipboard did not answer; nothing pasted");
+      return;
+    case SelectionText::Kind::TooLong:
+      setStatusText((holder + (selection.bytes > 0 ? QStringLiteral("too long (%1 characters)").arg(selection.bytes)
+                                                   : QStringLiteral("too long for the display")))
+                        .toStdString());
+      return;
+  }
+  const QString text = selection.text;
   const PastedNumber pasted = readPastedNumber(text.toStdString());
   if (const auto* typed = std::get_if<PastedKeys>(&pasted)) {
     for (KeypadCommand command : typed->keys) dispatchCommand(command);
@@ -685,8 +707,6 @@ void fMain::pasteNumber(QClipboard::Mode mode) {
   } else {
     // Nothing changes but the status line, which says why.
     const std::string reason = std::get<PasteRefusal>(pasted).reason;
-    const QString holder = mode == QClipboard::Selection ? QStringLiteral("The selection holds no number: ")
-                                                          : QStringLiteral("The clipboard holds no number: ");
     const QString shown = reason == "not a number" ? text.simplified() : QString::fromStdString(reason);
     setStatusText((holder + (shown.isEmpty() ? QStringLiteral("it is empty") : shown)).toStdString());
   }
@@ -720,7 +740,17 @@ bool fMain::eventFilter(QObject* watched, QEvent* event) {
       // A middle click on the result display pastes, as in a text field.
       if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) return true;
       return false;
+    case QEvent::ContextMenu:
+      // The menu of a right click opens on the release (below): opened on the
+      // press, as X delivers the request, the release that follows at once
+      // could land on its entry and choose it, and under a window manager
+      // close it again. The menu key's request opens it as usual.
+      return watched == labelSwitch && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse;
     case QEvent::MouseButtonRelease:
+      if (watched == labelSwitch && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        voiceMenu->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+      }
       if (watched == tResult && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
         // The primary selection, as X programs paste it.
         pasteNumber(QGuiApplication::clipboard()->supportsSelection() ? QClipboard::Selection

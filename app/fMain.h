@@ -7,9 +7,11 @@
 
 #include "app/ArrowPairs.h"
 #include "calculator/Calculator.h"
+#include "calculator/PastedNumber.h"
 #include "gradient/SkinPalette.h"
 #include "gradient/clsGradient.h"
 #include "platform/Form.h"
+#include "platform/SelectionReader.h"
 #include "core/MessageBox.h"
 #include "core/OrvimError.h"
 #include "core/SettingsStore.h"
@@ -133,6 +135,7 @@ private:
   // Types the number the clipboard holds on the keypad; a text that is not
   // one number changes nothing.
   void pasteNumber(QClipboard::Mode mode);
+  void pasteText(QClipboard::Mode mode, const SelectionText& selection);
   void copyResult();
   // Writes the status line, cut with an ellipsis where it would run past the
   // window's right edge.
@@ -157,6 +160,7 @@ private:
   // the focused control instead of running "=".
   bool m_keyboardNavigation = false;
   TrayDock m_trayDock;
+  SelectionReader m_selectionReader{kMaxPastedTextBytes};
   Announcer* m_announcer = nullptr;
   QWidget* m_lastInTabOrder = nullptr;
   // The status line's whole text, as last announced.

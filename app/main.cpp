@@ -1,6 +1,7 @@
 // Orvim's start-up: the application, the real message boxes and settings
 // store, then the main window's own start-up sequence.
 
+#include "app/CommandLine.h"
 #include "app/StartupOptions.h"
 #include "app/fMain.h"
 #include "platform/Desktop.h"
@@ -20,19 +21,20 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-const char* const kUsage =
-    "usage: orvim [--engine whisper|pocketsphinx] [--whisper-model FOLDER | --whisper-model-name ORG/NAME]\n"
-    "  --engine              the speech engine (setting \"engine\" of the section \"speech\")\n"
-    "  --whisper-model       a folder with a Whisper model as the model hub serves it (\"whisper-model\")\n"
-    "  --whisper-model-name  a Whisper model by its hub name, found in the hub's download cache\n"
-    "                        (\"whisper-model-name\"; default openai/whisper-tiny.en)\n"
-    "Nothing is downloaded: tools/setup.sh fetches the model into the cache.\n";
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
+  // --help, --version and a wrong option print and end before anything of Qt
+  // starts, so they work without a display too.
+  const orvim::CommandLine line = orvim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), ORVIM_VERSION);
+  switch (line.action) {
+    case orvim::CommandLine::Action::Run: break;
+    case orvim::CommandLine::Action::PrintHelp:
+    case orvim::CommandLine::Action::PrintVersion:
+      std::fputs(line.text.c_str(), stdout);
+      return line.exitCode;
+    case orvim::CommandLine::Action::Refuse:
+      std::fputs(line.text.c_str(), stderr);
+      return line.exitCode;
+  }
   // The windows are laid out in twips converted by the screen's own DPI (a
   // 125% desktop gives 12 twips per pixel and a 450 x 574 window); Qt's
   // scaling on top of that would scale everything twice.
@@ -57,16 +59,13 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> arguments;
   const QStringList given = QApplication::arguments();
   for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
-  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  // parseCommandLine has checked the options already.
   orvim::EngineRequest engineRequest;
   try {
     engineRequest = orvim::EngineRequest::fromArguments(
         arguments, orvim::EngineRequest::fromSettings(settings, orvim::kCalculatorApplicationName));
   } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "orvim: %s\n%s", error.what(), kUsage);
+    std::fprintf(stderr, "orvim: %s\n%s", error.what(), orvim::kCommandLineUsage);
     return 2;
   }
   orvim::VoiceInputSettings voice;

@@ -39,6 +39,23 @@ PulseAudioSource::PulseAudioSource(std::string applicationName, std::chrono::mil
 
 PulseAudioSource::~PulseAudioSource() { close(); }
 
+// What a failed connection means to a person, in place of the library's
+// terse text ("Connection refused" when no server listens).
+std::string PulseAudioSource::openFailureCause(int error, const char* (*strError)(int)) {
+  switch (error) {
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_INVALIDSERVER:
+      return "no sound server is running (PulseAudio or PipeWire)";
+    case PA_ERR_NOENTITY:
+      return "the sound server has no microphone (no capture device is connected or chosen)";
+    case PA_ERR_ACCESS:
+    case PA_ERR_AUTHKEY:
+      return "the sound server refused this program access";
+    default:
+      return strError != nullptr ? strError(error) : "error " + std::to_string(error);
+  }
+}
+
 void PulseAudioSource::open() {
   if (m_stream != nullptr) return;
   pa_sample_spec spec{};
@@ -102,7 +119,8 @@ void PulseAudioSource::open() {
   }
   if (connection->stream == nullptr) {
     throw OrvimError(toInt(ErrorNumber::AudioDeviceUnavailable),
-                     std::string("No audio capture device could be opened: ") + pulse.strError(connection->error));
+                     std::string("No audio capture device could be opened: ") +
+                         openFailureCause(connection->error, pulse.strError));
   }
   m_stream = connection->stream;
 }

@@ -36,6 +36,11 @@ public:
   void close() override;
   void interrupt() override;
 
+  // The cause of a failed connection in words a person can act on, from the
+  // library's error code ("no sound server is running (PulseAudio or
+  // PipeWire)" for a refused connection); strError gives the rest.
+  static std::string openFailureCause(int error, const char* (*strError)(int));
+
 private:
   struct Connection;
 

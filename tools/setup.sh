@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Orvim needs,
-# then fetches the Whisper speech model into the model hub's standard cache.
-# Packages already present are skipped; apt-get runs through sudo when not root.
+# Installs the Debian packages Orvim needs, then fetches the Whisper speech
+# model into the model hub's standard cache. Packages already present are
+# skipped; apt-get runs through sudo when not root.
+#   bash tools/setup.sh run          what building and running need (tools/run.sh)
+#   bash tools/setup.sh test         that and what the tests add (tools/test.sh)
+#   bash tools/setup.sh --list WHAT  prints the packages of run or test, one a line
 # ORVIM_WHISPER_MODELS names more models to fetch than the one the calculator
 # looks for (hub names, blank-separated); ORVIM_NO_MODEL_DOWNLOAD=1 skips the
 # download. The hub client's own HF_HUB_* and HF_HOME settings apply.
 set -euo pipefail
 
-PACKAGES=(
+# Building (the default build has the tests and benchmarks in it) and running
+# the calculator and the training window.
+RUN_PACKAGES=(
   # build
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # Whisper inference: linear algebra
+  # the Whisper engine's linear algebra
   libeigen3-dev
   # speech: engine, model, capture, noise suppression
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
   libpulse-dev libspeexdsp-dev
-  # the Whisper engine's linear algebra
-  libeigen3-dev
   # fonts the window's look-alikes come from
   fonts-liberation fonts-comic-neue fonts-dejavu-core
+  # the model hub's client for fetching the Whisper model (from PyPI, if hf is missing)
+  python3-pip
+)
+
+# What the tests, the fuzzers, the benchmarks' corpora and the model tools add.
+TEST_PACKAGES=(
   # headless and real-window tests; Qt's platform interface switches
   # accessibility events on in the headless tests
   xvfb xauth xdotool xclip imagemagick x11-utils openbox qt6-base-private-dev
@@ -33,16 +42,30 @@ PACKAGES=(
   python3-numpy
   # a sound server of the tests' own, with a pipe for a microphone (voice room test)
   pulseaudio pulseaudio-utils
-  # adapting the acoustic model (tools/adapt-speech-model): features and MAP
+  # adapting the acoustic model (the training program's "Adapt to my voice",
+  # tools/adapt-speech-model): features and MAP
   sphinxbase-utils sphinxtrain pocketsphinx
   festvox-kallpc16k festvox-kdlpc16k festvox-us-slt-hts python3
-  # the model hub's client for fetching the Whisper model (from PyPI, if hf is missing)
-  python3-pip
   # packaging
   dpkg-dev file
   # fuzzing: clang with libFuzzer and the sanitizer run-times
   clang libclang-rt-14-dev
 )
+
+list=false
+if [ "${1:-}" = --list ]; then
+  list=true
+  shift
+fi
+case "${1:-test}" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: bash tools/setup.sh [--list] run|test" >&2; exit 2 ;;
+esac
+if $list; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

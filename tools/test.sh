@@ -8,7 +8,7 @@
 # first stage. The long soak session is run by hand: ctest -L soak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=${ORVIM_TEST_JOBS:-$(nproc)}
 stage() { echo "=== $1 ($(date -u +%H:%M:%S))"; }
@@ -28,7 +28,12 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/t
 stage "AddressSanitizer and UndefinedBehaviorSanitizer: build and test"
 cmake -S . -B build-asan -G Ninja -DORVIM_WERROR=ON -DORVIM_SANITIZE=address,undefined
 cmake --build build-asan
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1800 -LE soak
+# The two window tests that feed the microphone in real time are left to the
+# uninstrumented run: under AddressSanitizer the Whisper engine runs several
+# times slower, so its results come after the tests have read the display.
+# Their code paths run instrumented in the voice input and engine tests.
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1800 -LE soak \
+  -E '^window_voice_xvfb$|^window_voice_room_xvfb$'
 
 stage "ThreadSanitizer: speech tests"
 cmake -S . -B build-tsan -G Ninja -DORVIM_WERROR=ON -DORVIM_SANITIZE=thread

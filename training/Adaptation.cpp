@@ -1,4 +1,5 @@
 #include "training/Adaptation.h"
+#include "training/TrainingPhrases.h"
 
 #include <QDir>
 #include <QFile>
@@ -347,8 +348,8 @@ void Run::run() {
   step(98, QStringLiteral("Putting the model in place"));
   putInPlace(out);
   if (m_progress) m_progress(100, QStringLiteral("Done"));
-  m_outcome.message = QStringLiteral("The model is adapted to %1 takes and in place in %2.")
-                          .arg(takes.size())
+  m_outcome.message = QStringLiteral("The model is adapted to %1 and in place in %2.")
+                          .arg(QString::fromStdString(takesText(takes.size())))
                           .arg(QString::fromStdString(out.string()));
 }
 

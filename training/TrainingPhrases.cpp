@@ -72,4 +72,6 @@ const std::vector<std::string>& trainingPhrases() {
   return phrases;
 }
 
+std::string takesText(std::size_t count) { return std::to_string(count) + (count == 1 ? " take" : " takes"); }
+
 }  // namespace orvim

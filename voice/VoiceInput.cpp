@@ -182,10 +182,12 @@ void VoiceInput::setListening(bool listening) {
 void VoiceInput::listeningFailed(const OrvimError& error) {
   setListening(false);
   if (m_lastListenRequest == ListenRequest::StartUp) {
-    emit startUpFailed(error);
+    // The report's own part says what it means for the window.
+    emit startUpFailed(OrvimError(error.number(), error.messageText() + "; voice input is off"));
     return;
   }
-  m_messages.show(kSwitchFailure, MsgButtons::Ok, MsgIcon::None);
+  // The fixed sentence guesses; the cause that follows says what happened.
+  m_messages.show(std::string(kSwitchFailure) + "\n\n" + error.messageText() + ".", MsgButtons::Ok, MsgIcon::None);
   emit switchCaptionChanged(kStartVoiceCaption);
 }
 

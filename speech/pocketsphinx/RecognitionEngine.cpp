@@ -3,12 +3,15 @@
 #include <pocketsphinx.h>
 #include <fsg_model.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string_view>
@@ -120,19 +123,43 @@ RecognitionEngine::RecognitionEngine(const SpeechModelPaths& paths,
   }
 }
 
-std::optional<std::string> RecognitionEngine::libraryEndsLoading(const SpeechModelPaths& paths) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return std::nullopt;  // no child to try in: the load itself will tell
-  if (child == 0) {
-    int status = 0;
-    try {
-      RecognitionEngine engine(paths);
-    } catch (...) {
-      status = 3;
-    }
-    ::_exit(status);
+namespace {
+
+// The trial program: beside the running program (as installed), else where
+// the build put it. Empty when neither is there.
+std::string modelTrialProgram() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const auto beside = self.parent_path() / "orvim-model-trial";
+    if (::access(beside.c_str(), X_OK) == 0) return beside.string();
   }
+#ifdef ORVIM_MODEL_TRIAL_BUILT
+  if (::access(ORVIM_MODEL_TRIAL_BUILT, X_OK) == 0) return ORVIM_MODEL_TRIAL_BUILT;
+#endif
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> RecognitionEngine::libraryEndsLoading(const SpeechModelPaths& paths) {
+  // A program of its own rather than a fork of this one: the calculator has
+  // threads, and after fork() the child may only call what is safe in a
+  // signal handler, which loading a model is not (a lock another thread held
+  // at the fork stays locked in the child for ever).
+  const std::string program = modelTrialProgram();
+  if (program.empty()) return std::nullopt;  // no trial to run: the load itself will tell
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(paths.acousticModelDir.c_str()),
+                             const_cast<char*>(paths.dictionaryPath.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The library's complaints go to the trial's own log, not the user's terminal.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;  // no child to try in: the load itself will tell
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -69,8 +69,8 @@ public:
   explicit RecognitionEngine(const SpeechModelPaths& paths,
                              const std::vector<std::string>& extraOptions = {});
   ~RecognitionEngine();
-  // Loads the model in a child process first and says why not when the
-  // library ended that process (exit() on a file it cannot parse, or a
+  // Loads the model in a child process first (the orvim-model-trial
+  // program) and says why not when the library ended that process (exit() on a file it cannot parse, or a
   // crash). The file checks catch what is known of that; this catches the
   // rest, at the cost of loading the model twice. Nothing when the child
   // loaded the model, or refused it with an error a load here gives too.

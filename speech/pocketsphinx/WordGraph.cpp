@@ -19,10 +19,12 @@ namespace {
 int32 logProbability(double probability, logmath_t* lmath, float lw) {
   if (probability >= 1.0) return 0;
   const double p = std::max(probability, std::numeric_limits<double>::min());
-  const double score = static_cast<double>(logmath_log(lmath, p)) * static_cast<double>(lw);
+  // In single precision, as the decoder's own scores are formed: the same
+  // score to the unit for every weight that did not need the bound.
+  const float score = static_cast<float>(logmath_log(lmath, p)) * lw;
   // A language weight far above the decoder's own could still pass the
   // bound: the score stays at the most negative one the decoder adds up.
-  return static_cast<int32>(std::max(score, static_cast<double>(std::numeric_limits<int32>::min() / 4)));
+  return static_cast<int32>(std::max(score, static_cast<float>(std::numeric_limits<int32>::min() / 4)));
 }
 
 }  // namespace

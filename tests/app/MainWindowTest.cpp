@@ -277,7 +277,7 @@ TEST(StartUp, AMicrophoneThatCannotBeOpenedIsReportedOverTheOpenWindow) {
   fMain& w = h.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !h.boxes.shown.empty(); }, 15000));
   EXPECT_EQ(h.boxes.shown[0].text, "Error loading SAPI objects! Please make sure SAPI5.1 is correctly installed: "
-                                   "No audio capture device could be opened: none is there");
+                                   "No audio capture device could be opened: none is there; voice input is off");
   EXPECT_EQ(h.boxes.shown[0].icon, MsgIcon::Critical);
   EXPECT_TRUE(w.isVisible());
   ASSERT_TRUE(w.GrammarLoaded());
@@ -287,7 +287,8 @@ TEST(StartUp, AMicrophoneThatCannotBeOpenedIsReportedOverTheOpenWindow) {
   EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Stop Voice Recognition"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return h.boxes.shown.size() == 2; }, 5000));
   EXPECT_EQ(h.boxes.shown[1].text,
-            "Failed to activate the grammar. It is possible that your audio device is used by other application.");
+            "Failed to activate the grammar. It is possible that your audio device is used by other application."
+            "\n\nNo audio capture device could be opened: none is there.");
   EXPECT_EQ(w.labelSwitch->text(), QStringLiteral("Start Voice Recognition"));
   QTest::mouseClick(w.Command1[7], Qt::LeftButton);
   EXPECT_EQ(text(w.tResult), "7");

@@ -16,6 +16,7 @@
 
 namespace orvim {
 namespace {
+using namespace std::string_literals;
 
 TEST(TakeList, RowsAreTabSeparatedWavAndPhrase) {
   const std::string text =
@@ -78,8 +79,8 @@ TEST(TakeList, ANulInARowAndTooManyRowsAreRefused) {
     std::string text;
     const char* expected;
   } cases[] = {
-      {"NUL in the wav", std::string("a.wav\texit\nb.wav\0.txt\ttoggle\n", 25), "takes.tsv line 2: "},
-      {"NUL in the phrase", std::string("a.wav\tex\0it\n", 14), "takes.tsv line 1: "},
+      {"NUL in the wav", "a.wav\texit\nb.wav\0.txt\ttoggle\n"s, "takes.tsv line 2: "},
+      {"NUL in the phrase", "a.wav\tex\0it\n"s, "takes.tsv line 1: "},
       {"too many rows",
        [] {
          std::string text;

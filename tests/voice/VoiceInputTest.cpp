@@ -30,6 +30,9 @@
 
 #include "core/OrvimError.h"
 #include "speech/PulseAudioSource.h"
+
+#include <QFile>
+#include <pulse/def.h>
 #include "speech/pocketsphinx/RecognitionEngine.h"
 #include "speech/WavFileSource.h"
 #include "tests/support/FakeServices.h"
@@ -140,6 +143,7 @@ TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
   voice.startUp(dirPath());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::AudioDeviceUnavailable));
+  EXPECT_EQ(late.startUp[0].messageText(), "No audio capture device; voice input is off");
   EXPECT_TRUE(okBoxTexts(messages).empty());
   // The grammar itself loaded: pausing works, listening again cannot.
   ASSERT_TRUE(voice.grammarLoaded());
@@ -147,7 +151,8 @@ TEST_F(VoiceInputTest, NoCaptureDeviceFailsStartUpAndLaterSwitching) {
   EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !late.captions.empty(); }, 5000));
   EXPECT_EQ(late.captions, std::vector<std::string>{kStartVoiceCaption});
-  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
+  // The fixed sentence, then what happened.
+  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{std::string(kSwitchFailure) + "\n\nNo audio capture device."});
   *opens = true;
   EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
   QTest::qWait(500);
@@ -302,7 +307,8 @@ TEST_F(VoiceInputTest, AFolderAsTheTestMicrophoneIsReportedAtStartUp) {
   voice.startUp(dirPath());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::AudioFileInvalid));
-  EXPECT_EQ(late.startUp[0].messageText(), "The audio file " + dirPath() + " cannot be used: it is a folder");
+  EXPECT_EQ(late.startUp[0].messageText(),
+            "The audio file " + dirPath() + " cannot be used: it is a folder; voice input is off");
 }
 
 TEST_F(VoiceInputTest, ADamagedModelBesideTheProgramIsReportedAndDebiansIsUsed) {
@@ -493,7 +499,7 @@ TEST_F(StuckSoundServer, TheUiThreadKeepsAnsweringAndTheFailureArrives) {
   ASSERT_EQ(late.startUp.size(), 1u);
   EXPECT_EQ(late.startUp[0].number(), toInt(ErrorNumber::AudioDeviceUnavailable));
   EXPECT_EQ(late.startUp[0].messageText(),
-            "No audio capture device could be opened: the sound server did not answer within 1500 ms");
+            "No audio capture device could be opened: the sound server did not answer within 1500 ms; voice input is off");
   std::printf("worst response of the UI thread during start-up against a stuck sound server: %lld ms\n",
               static_cast<long long>(worst.count()));
 
@@ -505,9 +511,49 @@ TEST_F(StuckSoundServer, TheUiThreadKeepsAnsweringAndTheFailureArrives) {
   const auto worstAfterClick = worstResponse([&] { return !late.captions.empty(); }, 10000);
   EXPECT_LT(worstAfterClick, std::chrono::milliseconds(100));
   EXPECT_EQ(late.captions, std::vector<std::string>{kStartVoiceCaption});
-  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{kSwitchFailure});
+  EXPECT_EQ(okBoxTexts(messages),
+            std::vector<std::string>{std::string(kSwitchFailure) +
+                                     "\n\nNo audio capture device could be opened: the sound server did not "
+                                     "answer within 1500 ms."});
   std::printf("worst response of the UI thread after a click against a stuck sound server: %lld ms\n",
               static_cast<long long>(worstAfterClick.count()));
+}
+
+// No sound server at all: the report names it, and the switch's message says
+// it after its fixed sentence.
+TEST_F(VoiceInputTest, WithoutASoundServerTheMessagesSaySo) {
+  ASSERT_EQ(setenv("PULSE_SERVER", ("unix:" + dirPath() + "/no-server-here").c_str(), 1), 0);
+  // Keeps the library from starting a server of its own.
+  ASSERT_EQ(setenv("PULSE_CLIENTCONFIG", (dirPath() + "/client.conf").c_str(), 1), 0);
+  {
+    QFile config(QString::fromStdString(dirPath() + "/client.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("autospawn = no\n");
+  }
+  VoiceInputSettings settings;
+  settings.microphone = [] { return std::make_unique<PulseAudioSource>("Orvim tests"); };
+  VoiceInput voice(messages, settings);
+  LateFailures late(voice);
+  voice.startUp(dirPath());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.startUp.empty(); }, 15000));
+  const std::string cause = "No audio capture device could be opened: no sound server is running (PulseAudio or PipeWire)";
+  EXPECT_EQ(late.startUp[0].messageText(), cause + "; voice input is off");
+  EXPECT_EQ(voice.labelSwitchClick(kStopVoiceCaption), kStartVoiceCaption);
+  EXPECT_EQ(voice.labelSwitchClick(kStartVoiceCaption), kStopVoiceCaption);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !late.captions.empty(); }, 10000));
+  EXPECT_EQ(okBoxTexts(messages), std::vector<std::string>{std::string(kSwitchFailure) + "\n\n" + cause + "."});
+  unsetenv("PULSE_SERVER");
+  unsetenv("PULSE_CLIENTCONFIG");
+}
+
+TEST(PulseAudioSource, TheLibrarysCodesBecomeCausesAPersonCanActOn) {
+  const auto strError = [](int) -> const char* { return "library text"; };
+  EXPECT_EQ(PulseAudioSource::openFailureCause(PA_ERR_CONNECTIONREFUSED, strError),
+            "no sound server is running (PulseAudio or PipeWire)");
+  EXPECT_EQ(PulseAudioSource::openFailureCause(PA_ERR_NOENTITY, strError),
+            "the sound server has no microphone (no capture device is connected or chosen)");
+  EXPECT_EQ(PulseAudioSource::openFailureCause(PA_ERR_ACCESS, strError), "the sound server refused this program access");
+  EXPECT_EQ(PulseAudioSource::openFailureCause(PA_ERR_PROTOCOL, strError), "library text");
 }
 
 // Stopping, or ending voice input, while the server is still being waited

@@ -121,6 +121,11 @@ record_take 4 5
 # The adaptation of these five takes, end to end.
 [ ! -e "$MODEL" ] || fail "a model was there before adapting"
 press alt+a
+# Five takes are fewer than a useful model needs: the window asks first.
+sleep 1
+import -window root "$SHOTS/training-few-takes.png"
+[ ! -e "$MODEL" ] || fail "the adaptation started before the question was answered"
+xdotool key alt+y
 sleep 1
 import -window root "$SHOTS/training-adapting.png"
 for _ in $(seq 1 180); do

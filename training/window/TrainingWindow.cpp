@@ -212,6 +212,8 @@ void TrainingWindow::buildLayout() {
   m_modelLabel = new QLabel(model);
   m_modelLabel->setObjectName(QStringLiteral("modelLabel"));
   m_modelLabel->setWordWrap(true);
+  m_modelLabel->setMinimumHeight(fontMetrics().lineSpacing() * 3);
+  m_modelLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   modelLayout->addWidget(m_modelLabel);
   auto* adaptRow = new QHBoxLayout;
   m_adaptButton = new QPushButton(QStringLiteral("&Adapt to my voice"), model);
@@ -229,6 +231,10 @@ void TrainingWindow::buildLayout() {
   m_adaptStep = new QLabel(model);
   m_adaptStep->setObjectName(QStringLiteral("adaptStep"));
   m_adaptStep->setWordWrap(true);
+  // Room for a message of three lines ("Your adapted model is removed; …"):
+  // the window does not grow with a wrapped label's text, it would be cut.
+  m_adaptStep->setMinimumHeight(fontMetrics().lineSpacing() * 3);
+  m_adaptStep->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   modelLayout->addWidget(m_adaptStep);
   auto* standardRow = new QHBoxLayout;
   standardRow->addStretch(1);
@@ -333,7 +339,13 @@ void TrainingWindow::recordingFinished(const RecordedTake& take) {
 }
 
 void TrainingWindow::recordingFailed(const QString& message) {
-  setVerdict(TakeState::Refused, QStringLiteral("The microphone could not be used: %1").arg(message));
+  // "No audio capture device could be opened: no sound server is running
+  // (PulseAudio or PipeWire)" reads "The microphone could not be used: no
+  // sound server is running (PulseAudio or PipeWire)".
+  QString cause = message;
+  const QString opening = QStringLiteral("No audio capture device could be opened: ");
+  if (cause.startsWith(opening)) cause = cause.mid(opening.size());
+  setVerdict(TakeState::Refused, QStringLiteral("The microphone could not be used: %1").arg(cause));
   updateControls();
   emit takeChecked(m_state);
 }
@@ -424,6 +436,19 @@ void TrainingWindow::startAdaptation() {
     m_adaptStep->setText(coloured(QStringLiteral("#b00020"), missing));
     return;
   }
+  const int takes = m_store->takeCount();
+  if (takes < kTakesForAUsefulModel) {
+    const QString question =
+        QStringLiteral("You have recorded %1. A model adapted to fewer than %2 seldom hears you better than the "
+                       "standard one, and can hear you worse. Adapt anyway?")
+            .arg(QString::fromStdString(takesText(static_cast<std::size_t>(takes))),
+                 QString::fromStdString(takesText(kTakesForAUsefulModel)));
+    const bool goAhead = m_settings.confirmFewTakes
+                             ? m_settings.confirmFewTakes(question)
+                             : QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                                     QMessageBox::No) == QMessageBox::Yes;
+    if (!goAhead) return;
+  }
   const SpeechModelPaths base = standardModel(m_settings.programDir);
   m_adaptBar->setValue(0);
   m_adaptStep->setText(QStringLiteral("Starting…"));
@@ -456,7 +481,8 @@ void TrainingWindow::useStandardModel() {
 void TrainingWindow::updateModelStatus() {
   if (!userModelPresent()) {
     m_modelLabel->setText(QStringLiteral("The calculator uses the standard voice model. When you have recorded "
-                                         "the phrases, adapt it to your voice."));
+                                         "the phrases (%1 at least), adapt it to your voice.")
+                              .arg(QString::fromStdString(takesText(kTakesForAUsefulModel))));
   } else if (const std::optional<OrvimError> problem = acousticModelProblem(userModelDir().toStdString())) {
     m_modelLabel->setText(QStringLiteral("Your adapted voice model cannot be used (%1); the calculator uses the "
                                          "standard model.")

@@ -8,9 +8,11 @@
 // the adaptation of the acoustic model to the takes, with its progress and
 // a cancel, and the way back to the standard model.
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,9 @@ struct TrainingWindowSettings {
   std::string programDir;
   // Decode accepted takes to find misread ones.
   bool checkHeard = true;
+  // Asked before adapting on fewer takes than a useful model needs, with the
+  // question's text; true goes ahead. Unset: a Yes/No message box.
+  std::function<bool(const QString& question)> confirmFewTakes;
 };
 
 // What a take's check said, as the window shows it.

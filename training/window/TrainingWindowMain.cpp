@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/OrvimError.h"
+#include "training/UserModel.h"
+#include "training/window/SingleInstance.h"
 #include "training/window/TrainingWindow.h"
 #include "voice/VoiceInput.h"
 
@@ -23,6 +25,17 @@ int runTrainingWindow(int argc, char** argv) {
   const char* wav = std::getenv("ORVIM_MIC_WAV");
   settings.microphone = [path = std::string(wav != nullptr ? wav : "")] { return makeMicrophone(path); };
   std::unique_ptr<TrainingWindow> window;
+  // A second start (Ctrl+Shift+V twice, the menu entry again) brings the
+  // window already open forward instead of opening another on the same takes.
+  SingleInstance single(userTakesDir());
+  const bool first = single.becomeTheOne([&window] {
+    if (!window) return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+  });
+  if (!first) return 0;
   try {
     window = std::make_unique<TrainingWindow>(std::move(settings));
   } catch (const OrvimError& error) {

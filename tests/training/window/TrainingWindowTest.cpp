@@ -7,6 +7,7 @@
 #include "training/TakeCheck.h"
 #include "training/TakeRecogniser.h"
 #include "training/TakeSet.h"
+#include "training/TrainingPhrases.h"
 #include "training/UserModel.h"
 #include "training/window/LevelMeter.h"
 #include "training/window/TakePlayer.h"
@@ -100,10 +101,18 @@ protected:
     settings.programDir = programDir;
     settings.checkHeard = checkHeard;
     settings.microphone = [this] { return makeMicrophone(micWav); };
+    settings.confirmFewTakes = [this](const QString& question) {
+      fewTakesQuestions.push_back(question);
+      return adaptOnFewTakes;
+    };
     window = std::make_unique<TrainingWindow>(settings);
     window->show();
     return *window;
   }
+
+  // What the window asked before adapting on few takes, and the answer.
+  std::vector<QString> fewTakesQuestions;
+  bool adaptOnFewTakes = true;
 
   template <typename T>
   T* child(const char* name) {
@@ -341,6 +350,30 @@ TEST_F(TrainingWindowTest, UseTheStandardModelAgainRemovesTheUsersModelAndKeepsT
   EXPECT_FALSE(standard->isEnabled());
   EXPECT_TRUE(text("modelLabel").contains(QStringLiteral("uses the standard voice model")));
   EXPECT_EQ(readTakes(takesDir()).size(), 1u);
+  // Both messages show whole: each label is as high as its wrapped text.
+  QCoreApplication::processEvents();
+  for (const char* name : {"adaptStep", "modelLabel"}) {
+    auto* label = child<QLabel>(name);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << ": " << label->text().toStdString();
+  }
+}
+
+// With no sound server the message names it, as the calculator's does.
+TEST_F(TrainingWindowTest, WithoutASoundServerTheMicrophoneMessageSaysSo) {
+  QTemporaryDir pulse;
+  qputenv("PULSE_SERVER", ("unix:" + pulse.path() + "/no-server-here").toLocal8Bit());
+  QFile config(pulse.filePath(QStringLiteral("client.conf")));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write("autospawn = no\n");
+  config.close();
+  qputenv("PULSE_CLIENTCONFIG", config.fileName().toLocal8Bit());
+  open();
+  EXPECT_EQ(record(""), TakeState::Refused);
+  EXPECT_TRUE(text("verdictLabel").contains(
+      QStringLiteral("The microphone could not be used: no sound server is running (PulseAudio or PipeWire)")))
+      << text("verdictLabel").toStdString();
+  qunsetenv("PULSE_SERVER");
+  qunsetenv("PULSE_CLIENTCONFIG");
 }
 
 // Two windows on one takes folder (the shortcut pressed twice): each keeps
@@ -408,11 +441,39 @@ TEST_F(WindowAdaptation, PutsTheAdaptedModelInPlaceAndSaysTheCalculatorUsesIt) {
   EXPECT_FALSE(child<QPushButton>("recordButton")->isEnabled()) << "the takes are read while adapting";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 120000));
   ASSERT_TRUE(done[0][0].toBool()) << text("adaptStep").toStdString();
+  // Three takes are fewer than a useful model needs: asked first, and
+  // counted in English.
+  ASSERT_EQ(fewTakesQuestions.size(), 1u);
+  EXPECT_TRUE(fewTakesQuestions[0].startsWith(QStringLiteral("You have recorded 3 takes. A model adapted to fewer "
+                                                             "than 15 takes")))
+      << fewTakesQuestions[0].toStdString();
+  EXPECT_TRUE(text("adaptStep").contains(QStringLiteral("adapted to 3 takes"))) << text("adaptStep").toStdString();
   EXPECT_EQ(acousticModelProblem(userModelDir().toStdString()), std::nullopt);
   EXPECT_TRUE(text("modelLabel").contains(QStringLiteral("adapted to your voice"))) << text("modelLabel").toStdString();
   EXPECT_TRUE(child<QPushButton>("standardButton")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("cancelButton")->isEnabled());
   EXPECT_TRUE(child<QPushButton>("recordButton")->isEnabled());
+}
+
+TEST_F(WindowAdaptation, FewerTakesThanAUsefulModelNeedsAreAskedAboutAndNoStopsIt) {
+  keepTakes();
+  modelInUse();
+  open();
+  adaptOnFewTakes = false;
+  QSignalSpy done(window.get(), &TrainingWindow::adaptationFinished);
+  child<QPushButton>("adaptButton")->click();
+  ASSERT_EQ(fewTakesQuestions.size(), 1u);
+  QTest::qWait(300);
+  EXPECT_TRUE(done.isEmpty());
+  EXPECT_TRUE(child<QPushButton>("adaptButton")->isEnabled()) << "no adaptation is running";
+  EXPECT_EQ(readme(), "the model in use before\n");
+}
+
+TEST(TakesText, CountsReadAsEnglish) {
+  EXPECT_EQ(takesText(0), "0 takes");
+  EXPECT_EQ(takesText(1), "1 take");
+  EXPECT_EQ(takesText(2), "2 takes");
+  EXPECT_EQ(takesText(15), "15 takes");
 }
 
 TEST_F(WindowAdaptation, CancelledLeavesTheModelInUseAndSaysWhy) {
