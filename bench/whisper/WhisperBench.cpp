@@ -2,7 +2,8 @@
 // each model the hub cache holds of tiny.en, base.en and small.en: the
 // front end and encoder over windows of 1, 3, 5 and 30 s, and one decoder
 // step (one token after the prompt, on a 3 s window), with the logits of
-// the whole vocabulary and of 32 candidates. The counter
+// the whole vocabulary and of 32 candidates, and a step of a beam of 4 fed
+// one by one and together. The counter
 // "realtime" is seconds of audio per second of computing: the encoder's
 // real-time factor is its inverse. Printed last: each model's resident
 // memory after loading against the process before it, and against the
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,32 @@ void decoderStepCandidates(benchmark::State& state, const Model* model) {
   }
 }
 
+// One step of a beam of 4 hypotheses over the whole vocabulary: fed one by
+// one (batched = 0) or all in one pass (batched = 1). The ratio of the two
+// is what feeding the beam together saves.
+void beamStep(benchmark::State& state, const Model* model) {
+  const auto audio = model->encode(model->logMel(sound(3), 300));
+  const auto start = model->decoder(audio);
+  start->feed(promptTokens(model->config()));
+  const int five = model->tokenizer().encode(" five").front();
+  const std::vector<int> tokens{five, five + 1, five + 2, five + 3};
+  const bool batched = state.range(0) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<Model::Decoder>> beam;
+    std::vector<Model::Decoder*> batch;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      beam.push_back(start->clone());
+      batch.push_back(beam.back().get());
+    }
+    state.ResumeTiming();
+    if (batched) {
+      benchmark::DoNotOptimize(model->feedEach(batch, tokens));
+    } else {
+      for (std::size_t i = 0; i < tokens.size(); ++i) benchmark::DoNotOptimize(beam[i]->feed(std::span(&tokens[i], 1)));
+    }
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +157,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("decoder_step_32_candidates/") + name).c_str(), decoderStepCandidates,
                                  model)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("beam_step_4/") + name).c_str(), beamStep, model)
+        ->ArgName("batched")
+        ->Arg(0)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();

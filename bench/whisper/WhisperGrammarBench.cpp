@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
       options.rule = AcceptanceRule{};
     } else if (a == "--out" && i + 1 < argc) {
       outPath = argv[++i];
+      // The evidence of every clip, the free decode's too, for a refit.
+      options.fullEvidence = true;
     } else if (manifest.empty() && a[0] != '-') {
       manifest = a;
     } else {

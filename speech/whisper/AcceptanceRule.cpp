@@ -32,4 +32,15 @@ double AcceptanceRule::score(const Hearing& h) const {
 
 bool AcceptanceRule::accepts(const Hearing& h) const { return !h.words.empty() && score(h) >= threshold; }
 
+bool AcceptanceRule::refusesWhateverTheFreeDecode(const Hearing& partial) const {
+  if (partial.words.empty()) return true;
+  // With a weight of the gap above zero, a less likely free decode raises the
+  // score without bound.
+  if (gapPerToken > 0.0) return false;
+  Hearing best = partial;
+  best.freeLogProbability = 0.0;
+  best.agrees = agreement > 0.0;
+  return score(best) < threshold;
+}
+
 }  // namespace orvim::whisper

@@ -25,6 +25,10 @@ struct AcceptanceRule {
   double score(const Hearing& hearing) const;
   // Never for a hearing without words.
   bool accepts(const Hearing& hearing) const;
+  // A hearing whose free decode is still to come can only be refused: no
+  // free log-probability (at most 0) or agreement can lift its score to the
+  // threshold. The other evidence must be in it.
+  bool refusesWhateverTheFreeDecode(const Hearing& partial) const;
 };
 
 }  // namespace orvim::whisper

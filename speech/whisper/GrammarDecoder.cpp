@@ -71,15 +71,16 @@ struct GrammarDecoder::Impl {
   // log-probability of the tokens written. A finished hypothesis's score
   // only falls as tokens are added, so the search stops once the best
   // finished one scores at least as well as every live one.
-  std::optional<Best> search(const std::shared_ptr<const AudioFeatures>& audio) const {
+  // afterStart: a decoder fed <|startoftranscript|> alone.
+  std::optional<Best> search(std::unique_ptr<Model::Decoder> afterStart) const {
     const Config& c = model->config();
     const std::vector<int> prompt = promptTokens(c);
     const int limit = std::min(options.maxTokens, c.maxTargetPositions - static_cast<int>(prompt.size()) - 1);
     std::vector<Hypothesis> live;
     {
       Hypothesis root;
-      root.decoder = model->decoder(audio);
-      root.logProbabilities = nextLogProbabilities(c, root.decoder->feed(prompt), true);
+      root.decoder = std::move(afterStart);
+      root.logProbabilities = nextLogProbabilities(c, root.decoder->feed(std::span(prompt).subspan(1)), true);
       root.point = tokens.start();
       live.push_back(std::move(root));
     }
@@ -121,6 +122,8 @@ struct GrammarDecoder::Impl {
       std::vector<int> children(live.size(), 0);
       for (const auto& cand : candidates) ++children[cand.parent];
       std::vector<Hypothesis> next;
+      std::vector<Model::Decoder*> batch;
+      std::vector<int> fed;
       for (const auto& cand : candidates) {
         Hypothesis& parent = live[cand.parent];
         auto point = tokens.advance(parent.point, cand.token);
@@ -130,8 +133,14 @@ struct GrammarDecoder::Impl {
         child.score = cand.score;
         child.written = parent.written + 1;
         child.point = std::move(*point);
-        child.logProbabilities = nextLogProbabilities(c, child.decoder->feed(std::span(&cand.token, 1)), false);
+        batch.push_back(child.decoder.get());
+        fed.push_back(cand.token);
         next.push_back(std::move(child));
+      }
+      // All the children take their token in one pass of the decoder.
+      const Eigen::MatrixXf logits = model->feedEach(batch, fed);
+      for (std::size_t i = 0; i < next.size(); ++i) {
+        next[i].logProbabilities = nextLogProbabilities(c, logits.col(static_cast<Eigen::Index>(i)), false);
       }
       live = std::move(next);
     }
@@ -170,13 +179,31 @@ Hearing GrammarDecoder::hear(std::span<const float> samples) const {
   h.windowFrames = windowFrames(samples.size());
   const auto audio = model.encode(model.logMel(samples, h.windowFrames));
 
-  const auto best = d.search(audio);
+  // The search and the free decode start from the same first token, whose
+  // logits also give the no-speech probability.
+  std::unique_ptr<Model::Decoder> start = model.decoder(audio);
+  const int startToken = model.config().startOfTranscript;
+  const Eigen::VectorXf startLogits = start->feed(std::span(&startToken, 1));
+  h.noSpeechProbability = noSpeechProbability(model.config(), startLogits);
+  std::unique_ptr<Model::Decoder> freeStart = start->clone();
+  const auto best = d.search(std::move(start));
+  if (best) {
+    h.words = best->words;
+    h.grammarTotalLogProbability = best->logProbability;
+    h.grammarLogProbability = best->logProbability / std::max(1, best->tokens);
+  }
+  // Where the rule refuses the hearing whatever the free decode gives (noise
+  // and speech outside the grammar, mostly), it is not run.
+  if (!d.options.fullEvidence && d.options.rule.refusesWhateverTheFreeDecode(h)) {
+    h.score = d.options.rule.score(h);
+    h.accepted = false;
+    return h;
+  }
   // The free decode need write no more than the grammar-held result (end of
   // text included) and a few tokens more to tell whether it agrees with it:
   // a numeral may take fewer tokens than its words, words more than a numeral.
   const int freeLimit = std::min(d.options.freeMaxTokens, (best ? best->tokens : 0) + 4);
-  const Transcription free = transcribe(model, audio, freeLimit);
-  h.noSpeechProbability = free.noSpeechProbability;
+  const Transcription free = transcribe(model, std::move(freeStart), startLogits, freeLimit);
   h.freeText = free.text;
   if (!free.logProbabilities.empty()) {
     double sum = 0.0;
@@ -184,9 +211,6 @@ Hearing GrammarDecoder::hear(std::span<const float> samples) const {
     h.freeLogProbability = sum / static_cast<double>(free.logProbabilities.size());
   }
   if (best) {
-    h.words = best->words;
-    h.grammarTotalLogProbability = best->logProbability;
-    h.grammarLogProbability = best->logProbability / std::max(1, best->tokens);
     std::vector<int> written = free.tokens;
     written.push_back(model.config().endOfText);
     if (const auto freeWords = d.tokens.follow(written)) {

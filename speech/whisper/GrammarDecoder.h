@@ -45,9 +45,13 @@ struct GrammarDecoderOptions {
   // Hypotheses kept at each token.
   int beamWidth = 4;
   // The encoder sees the utterance and this much after it (zeros), and at
-  // least minWindowFrames in all, not a 30 s window. With shorter windows
-  // tiny.en repeats what was said ("one" heard as "one one"); 10 s heard
-  // the tuning speakers' digits best, better than 30 s.
+  // least minWindowFrames in all, not a 30 s window; the encoder's time
+  // grows with the window. With shorter windows tiny.en repeats what was
+  // said ("one" heard as "one one"). On the tuning speakers' digits (quiet,
+  // pink noise and a second talker 10 dB under) 8 s heard as many right as
+  // 10 s within a point in 0.8 of the time, 6 s lost 6 points in quiet and
+  // 5 s 14; but through the whole pipeline 8 s made the slowest commands
+  // slower (p95), so the window stays at 10 s. 30 s was worse than 10 s.
   double windowMarginSeconds = 0.5;
   int minWindowFrames = 1000;
   // Tokens written at most by the grammar-held search, and by the free
@@ -57,6 +61,9 @@ struct GrammarDecoderOptions {
   int freeMaxTokens = 16;
   TokenGrammar::Options spelling;
   AcceptanceRule rule = AcceptanceRule::fitted();
+  // Run the free decode even where the rule refuses the hearing whatever it
+  // gives (for benches that write every clip's evidence for a refit).
+  bool fullEvidence = false;
 };
 
 class GrammarDecoder {

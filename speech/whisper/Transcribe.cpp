@@ -38,16 +38,27 @@ float logProbability(const Eigen::VectorXf& logits, int token) {
   return logits(token) - top - std::log(sum);
 }
 
+double noSpeechProbability(const Config& config, const Eigen::VectorXf& startLogits) {
+  if (config.noSpeech < 0) return 0.0;
+  return std::exp(static_cast<double>(logProbability(startLogits, config.noSpeech)));
+}
+
 Transcription transcribe(const Model& model, std::shared_ptr<const AudioFeatures> audio, int maxTokens) {
-  const Config& c = model.config();
-  Transcription result;
-  const std::unique_ptr<Model::Decoder> decoder = model.decoder(std::move(audio));
-  const std::vector<int> prompt = promptTokens(c);
   // The no-speech probability is read where the reference reads it: the
   // logits that follow <|startoftranscript|> alone.
-  Eigen::VectorXf logits = decoder->feed(std::span(prompt).first(1));
-  if (c.noSpeech >= 0) result.noSpeechProbability = std::exp(static_cast<double>(logProbability(logits, c.noSpeech)));
-  logits = decoder->feed(std::span(prompt).subspan(1));
+  std::unique_ptr<Model::Decoder> decoder = model.decoder(std::move(audio));
+  const int start = model.config().startOfTranscript;
+  const Eigen::VectorXf logits = decoder->feed(std::span(&start, 1));
+  return transcribe(model, std::move(decoder), logits, maxTokens);
+}
+
+Transcription transcribe(const Model& model, std::unique_ptr<Model::Decoder> decoder,
+                         const Eigen::VectorXf& startLogits, int maxTokens) {
+  const Config& c = model.config();
+  Transcription result;
+  const std::vector<int> prompt = promptTokens(c);
+  result.noSpeechProbability = noSpeechProbability(c, startLogits);
+  Eigen::VectorXf logits = decoder->feed(std::span(prompt).subspan(1));
   const int limit = std::min(maxTokens, c.maxTargetPositions - static_cast<int>(prompt.size()));
   for (int step = 0; step <= limit; ++step) {
     suppressForTranscription(c, logits, step == 0);

@@ -43,6 +43,13 @@ float logProbability(const Eigen::VectorXf& logits, int token);
 // Greedy decode of audio: at most maxTokens tokens (fewer where the model's
 // positions run out), stopping at the end of text.
 Transcription transcribe(const Model& model, std::shared_ptr<const AudioFeatures> audio, int maxTokens = 64);
+// The same from a decoder fed <|startoftranscript|> alone, with the logits
+// that gave (a caller that read the no-speech probability there already).
+Transcription transcribe(const Model& model, std::unique_ptr<Model::Decoder> afterStart,
+                         const Eigen::VectorXf& startLogits, int maxTokens = 64);
+// The no-speech token's probability of the logits that follow
+// <|startoftranscript|>; 0 where the model has no such token.
+double noSpeechProbability(const Config& config, const Eigen::VectorXf& startLogits);
 // The same from 16 kHz samples in a window of `frames` frames.
 Transcription transcribe(const Model& model, std::span<const float> samples, int frames, int maxTokens = 64);
 

@@ -17,6 +17,26 @@ using Eigen::Index;
 using Eigen::MatrixXf;
 using Eigen::VectorXf;
 
+// weight * x. For a few columns (the hypotheses of a beam) a general
+// matrix-matrix product packs the whole weight matrix again at every call and
+// measured slower than a matrix-vector product per column; so the weight's
+// rows go in blocks small enough to stay in cache while every column is
+// multiplied by them, and the weights are read from memory once. A window
+// of many positions takes the general product.
+MatrixXf multiply(const RowMatrix& weight, const MatrixXf& x) {
+  constexpr Index kFewColumns = 16;
+  if (x.cols() == 1 || x.cols() > kFewColumns) return weight * x;
+  // About 128 KiB of weights a block.
+  const Index block = std::max<Index>(16, (Index{128} << 10) / (static_cast<Index>(sizeof(float)) * weight.cols()));
+  MatrixXf y(weight.rows(), x.cols());
+  for (Index r = 0; r < weight.rows(); r += block) {
+    const Index rows = std::min(block, weight.rows() - r);
+    const auto w = weight.middleRows(r, rows);
+    for (Index j = 0; j < x.cols(); ++j) y.col(j).segment(r, rows).noalias() = w * x.col(j);
+  }
+  return y;
+}
+
 // Activations are column-major, one column per position, so that a layer's
 // weights (rows are outputs, as stored) multiply a whole window at once.
 struct Linear {
@@ -24,7 +44,7 @@ struct Linear {
   VectorXf bias;     // empty where the layer has none
 
   MatrixXf operator()(const MatrixXf& x) const {
-    MatrixXf y = weight * x;
+    MatrixXf y = multiply(weight, x);
     if (bias.size() > 0) y.colwise() += bias;
     return y;
   }
@@ -173,8 +193,12 @@ public:
   int length() const override { return static_cast<int>(m_length); }
 
 private:
+  friend class WhisperModel;
   // Feeds tokens; returns the last one's output after the final norm.
   VectorXf advance(std::span<const int> tokens);
+  // Makes room in the cache for `positions` tokens. The cache keeps room to
+  // spare, so that a token at a time does not copy it all each time.
+  void reserve(Index positions);
 
   std::shared_ptr<const WhisperModel> m_model;
   std::shared_ptr<const AudioFeatures> m_audio;
@@ -198,6 +222,7 @@ public:
     if (!audio) throw ModelError("decoder: no audio features");
     return std::make_unique<WhisperDecoder>(shared_from_this(), std::move(audio));
   }
+  Eigen::MatrixXf feedEach(std::span<Decoder* const> decoders, std::span<const int> tokens) const override;
 
   Config m_config;
   BpeTokenizer m_tokenizer;
@@ -437,20 +462,14 @@ VectorXf WhisperDecoder::advance(std::span<const int> tokens) {
     if (token < 0 || token >= c.vocabSize) throw ModelError("decoder: token " + std::to_string(token) + " is not in the vocabulary");
     x.col(j) = (m.m_tokenEmbedding.row(token) + m.m_decoderPositions.row(m_length + j)).transpose();
   }
+  reserve(m_length + n);
   const float scale = 1.0f / std::sqrt(static_cast<float>(c.dModel / c.decoderHeads));
   for (std::size_t i = 0; i < m.m_decoderLayers.size(); ++i) {
     const DecoderLayer& l = m.m_decoderLayers[i];
     MatrixXf h = l.selfNorm(x);
     const MatrixXf q = l.self.q(h) * scale;
-    // The cache keeps room to spare, so that a token at a time does not copy
-    // it all each time.
     MatrixXf& keys = m_keys[i];
     MatrixXf& values = m_values[i];
-    if (keys.cols() < m_length + n) {
-      const Index room = std::min<Index>(c.maxTargetPositions, std::max<Index>(2 * (m_length + n), 16));
-      keys.conservativeResize(Eigen::NoChange, room);
-      values.conservativeResize(Eigen::NoChange, room);
-    }
     keys.middleCols(m_length, n) = l.self.k(h);
     values.middleCols(m_length, n) = l.self.v(h);
     x += l.self.out(attend(q, keys.leftCols(m_length + n), values.leftCols(m_length + n), c.decoderHeads, m_length));
@@ -466,7 +485,114 @@ VectorXf WhisperDecoder::advance(std::span<const int> tokens) {
   return m.m_decoderNorm(x.rightCols(1));
 }
 
+void WhisperDecoder::reserve(Index positions) {
+  if (m_keys.empty() || m_keys.front().cols() >= positions) return;
+  const Index room = std::min<Index>(m_model->m_config.maxTargetPositions, std::max<Index>(2 * positions, 16));
+  for (std::size_t i = 0; i < m_keys.size(); ++i) {
+    m_keys[i].conservativeResize(Eigen::NoChange, room);
+    m_values[i].conservativeResize(Eigen::NoChange, room);
+  }
+}
+
+// The same layers as advance, with one column per hypothesis: every product
+// with a weight matrix (the vocabulary projection above all) is one
+// matrix-matrix product over the whole batch. Only self-attention, on each
+// hypothesis's own cache, goes a column at a time; hypotheses of the same
+// audio attend to it in one product.
+Eigen::MatrixXf WhisperModel::feedEach(std::span<Decoder* const> decoders, std::span<const int> tokens) const {
+  const Config& c = m_config;
+  if (decoders.size() != tokens.size()) {
+    throw ModelError("decoder: " + std::to_string(tokens.size()) + " tokens for " + std::to_string(decoders.size()) +
+                     " hypotheses");
+  }
+  std::vector<WhisperDecoder*> hs;
+  for (std::size_t j = 0; j < decoders.size(); ++j) {
+    auto* d = dynamic_cast<WhisperDecoder*>(decoders[j]);
+    if (d == nullptr || d->m_model.get() != this) throw ModelError("decoder: a hypothesis of another model");
+    if (std::find(hs.begin(), hs.end(), d) != hs.end()) throw ModelError("decoder: the same hypothesis twice");
+    if (tokens[j] < 0 || tokens[j] >= c.vocabSize) {
+      throw ModelError("decoder: token " + std::to_string(tokens[j]) + " is not in the vocabulary");
+    }
+    if (d->m_length + 1 > c.maxTargetPositions) {
+      throw ModelError("decoder: more than " + std::to_string(c.maxTargetPositions) + " tokens");
+    }
+    hs.push_back(d);
+  }
+  const auto n = static_cast<Index>(hs.size());
+  if (n == 0) return MatrixXf(c.vocabSize, 0);
+  bool oneAudio = true;
+  MatrixXf x(c.dModel, n);
+  for (Index j = 0; j < n; ++j) {
+    WhisperDecoder& d = *hs[static_cast<std::size_t>(j)];
+    oneAudio = oneAudio && d.m_audio == hs.front()->m_audio;
+    d.reserve(d.m_length + 1);
+    x.col(j) = (m_tokenEmbedding.row(tokens[static_cast<std::size_t>(j)]) + m_decoderPositions.row(d.m_length)).transpose();
+  }
+  const float scale = 1.0f / std::sqrt(static_cast<float>(c.dModel / c.decoderHeads));
+  MatrixXf attended(c.dModel, n);
+  for (std::size_t i = 0; i < m_decoderLayers.size(); ++i) {
+    const DecoderLayer& l = m_decoderLayers[i];
+    MatrixXf h = l.selfNorm(x);
+    const MatrixXf q = l.self.q(h) * scale;
+    const MatrixXf k = l.self.k(h);
+    const MatrixXf v = l.self.v(h);
+    for (Index j = 0; j < n; ++j) {
+      WhisperDecoder& d = *hs[static_cast<std::size_t>(j)];
+      MatrixXf& keys = d.m_keys[i];
+      MatrixXf& values = d.m_values[i];
+      keys.col(d.m_length) = k.col(j);
+      values.col(d.m_length) = v.col(j);
+      attended.col(j) = attend(q.col(j), keys.leftCols(d.m_length + 1), values.leftCols(d.m_length + 1), c.decoderHeads, -1);
+    }
+    x += l.self.out(attended);
+
+    h = l.crossNorm(x);
+    const MatrixXf crossQ = l.cross.q(h) * scale;
+    if (oneAudio) {
+      const AudioFeatures& audio = *hs.front()->m_audio;
+      attended = attend(crossQ, audio.keys[i], audio.values[i], c.decoderHeads, -1);
+    } else {
+      for (Index j = 0; j < n; ++j) {
+        const AudioFeatures& audio = *hs[static_cast<std::size_t>(j)]->m_audio;
+        attended.col(j) = attend(crossQ.col(j), audio.keys[i], audio.values[i], c.decoderHeads, -1);
+      }
+    }
+    x += l.cross.out(attended);
+
+    MatrixXf f = l.fc1(l.ffnNorm(x));
+    gelu(f);
+    x += l.fc2(f);
+  }
+  for (WhisperDecoder* d : hs) ++d->m_length;
+  return multiply(m_tokenEmbedding, m_decoderNorm(x));
+}
+
 }  // namespace
+
+Eigen::MatrixXf Model::feedEach(std::span<Decoder* const> decoders, std::span<const int> tokens) const {
+  const Config& c = config();
+  if (decoders.size() != tokens.size()) {
+    throw ModelError("decoder: " + std::to_string(tokens.size()) + " tokens for " + std::to_string(decoders.size()) +
+                     " hypotheses");
+  }
+  for (std::size_t j = 0; j < decoders.size(); ++j) {
+    if (std::find(decoders.begin(), decoders.begin() + static_cast<std::ptrdiff_t>(j), decoders[j]) !=
+        decoders.begin() + static_cast<std::ptrdiff_t>(j)) {
+      throw ModelError("decoder: the same hypothesis twice");
+    }
+    if (tokens[j] < 0 || tokens[j] >= c.vocabSize) {
+      throw ModelError("decoder: token " + std::to_string(tokens[j]) + " is not in the vocabulary");
+    }
+    if (decoders[j]->length() + 1 > c.maxTargetPositions) {
+      throw ModelError("decoder: more than " + std::to_string(c.maxTargetPositions) + " tokens");
+    }
+  }
+  MatrixXf logits(c.vocabSize, static_cast<Index>(decoders.size()));
+  for (std::size_t j = 0; j < decoders.size(); ++j) {
+    logits.col(static_cast<Index>(j)) = decoders[j]->feed(tokens.subspan(j, 1));
+  }
+  return logits;
+}
 
 std::shared_ptr<const Model> Model::load(const std::string& folder) {
   return std::make_shared<WhisperModel>(folder);

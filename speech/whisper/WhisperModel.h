@@ -134,6 +134,15 @@ public:
     virtual int length() const = 0;
   };
   virtual std::unique_ptr<Decoder> decoder(std::shared_ptr<const AudioFeatures> audio) const = 0;
+
+  // Feeds one token to each of several hypotheses of this model at once
+  // (tokens[i] to decoders[i]; they may be of different lengths): column i
+  // holds the logits decoders[i]->feed(tokens[i]) would give. The weights are
+  // read once for all the hypotheses, not once each, so a beam costs little
+  // more than one hypothesis. ModelError as feed (sizes that differ, a
+  // decoder of another model, or twice the same), and then no hypothesis is
+  // changed. (This default feeds them one by one.)
+  virtual Eigen::MatrixXf feedEach(std::span<Decoder* const> decoders, std::span<const int> tokens) const;
 };
 
 }  // namespace orvim::whisper

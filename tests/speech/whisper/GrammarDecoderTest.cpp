@@ -163,8 +163,9 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-Hearing hearWith(const Script& script, int beamWidth = 4, int maxTokens = 24) {
+Hearing hearWith(const Script& script, int beamWidth = 4, int maxTokens = 24, bool fullEvidence = false) {
   GrammarDecoderOptions options;
+  options.fullEvidence = fullEvidence;
   options.beamWidth = beamWidth;
   options.maxTokens = maxTokens;
   const auto grammar = testGrammar();
@@ -255,11 +256,20 @@ TEST(GrammarSearch, TheFreeDecodeAgreesOnlyWhenItSpellsTheSamePhrase) {
   // Its best is " eleven", outside the grammar.
   const Script apart{{"", {{" eleven", 9}, {" one", 2}}}, {" eleven", {{"<|endoftext|>", 5}}},
                      {" one", {{"<|endoftext|>", 5}}}};
-  const Hearing b = hearWith(apart);
+  const Hearing b = hearWith(apart, 4, 24, true);
   EXPECT_EQ(b.words, words("one"));
   EXPECT_EQ(b.freeText, " eleven");
   EXPECT_FALSE(b.agrees);
   EXPECT_LT(b.grammarLogProbability, b.freeLogProbability);
+  EXPECT_FALSE(b.accepted);
+  // The rule refuses that hearing whatever the free decode writes, so it is
+  // left out unless the whole evidence is asked for: the same verdict.
+  const Hearing quick = hearWith(apart);
+  EXPECT_EQ(quick.words, b.words);
+  EXPECT_FALSE(quick.accepted);
+  EXPECT_EQ(quick.freeText, "");
+  EXPECT_DOUBLE_EQ(quick.noSpeechProbability, b.noSpeechProbability);
+  EXPECT_DOUBLE_EQ(quick.grammarTotalLogProbability, b.grammarTotalLogProbability);
 }
 
 TEST(GrammarSearch, NothingFitsAndNothingIsAcceptedWhenNoPhraseCanEnd) {
@@ -334,6 +344,53 @@ TEST(AcceptanceRule, VerdictsOnEvidence) {
     h.agrees = r.agrees;
     if (r.words) h.words = {"five"};
     EXPECT_EQ(rule.accepts(h), r.accepted) << "score " << rule.score(h);
+  }
+}
+
+// The free decode is skipped only where no free evidence could turn the
+// verdict into an acceptance; the silence and out-of-grammar hearings above
+// are such, the clear commands are not.
+TEST(AcceptanceRule, RefusesBeforeTheFreeDecodeOnlyWhatNoFreeDecodeCouldSave) {
+  struct Row {
+    double noSpeech;
+    double perToken;
+    bool words;
+    bool refused;
+  };
+  const std::vector<Row> rows{
+      {0.02, -0.2, true, false}, {0.05, -0.4, true, false}, {0.95, -6.0, true, true},
+      {0.1, -5.0, true, true},   {0.0, 0.0, false, true},   {0.6, -1.0, true, false},
+  };
+  AcceptanceRule rising = AcceptanceRule::fitted();
+  rising.gapPerToken = 0.5;  // a less likely free decode raises the score
+  for (const AcceptanceRule& rule : {AcceptanceRule::fitted(), rising}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(testing::Message() << "gap weight " << rule.gapPerToken << ", no speech " << r.noSpeech
+                                      << ", per token " << r.perToken);
+      Hearing h;
+      h.noSpeechProbability = r.noSpeech;
+      h.grammarLogProbability = r.perToken;
+      h.grammarTotalLogProbability = r.perToken * 3;
+      if (r.words) h.words = {"five"};
+      const bool refused = rule.refusesWhateverTheFreeDecode(h);
+      if (rule.gapPerToken <= 0.0) {
+        EXPECT_EQ(refused, r.refused);
+      }
+      bool anyAccepted = false;
+      for (const double free : {0.0, -0.05, -1.0, -8.0, -30.0}) {
+        for (const bool agrees : {false, true}) {
+          h.freeLogProbability = free;
+          h.agrees = agrees;
+          anyAccepted = anyAccepted || rule.accepts(h);
+        }
+      }
+      if (refused) {
+        EXPECT_FALSE(anyAccepted);
+      }
+      if (rule.gapPerToken > 0.0 && r.words) {
+        EXPECT_FALSE(refused);
+      }
+    }
   }
 }
 

@@ -122,6 +122,69 @@ TEST(WhisperDecoder, CandidateLogitsAreThoseOfTheWholeVocabulary) {
   EXPECT_EQ(some->length(), 3);
 }
 
+// Hypotheses stepped together give the logits each gives alone, step after
+// step: of different lengths, branched from one another, over one window
+// (attended to in one product) and over two.
+TEST(WhisperDecoder, HypothesesFedTogetherGiveTheLogitsEachGivesAlone) {
+  const auto model = Model::load(fixtureFolder());
+  const auto audio = model->encode(model->logMel(clipSamples(), 120));
+  const auto shorter = model->encode(model->logMel(clipSamples(), 60));
+  const std::vector<int> tokens = whispertest::ids(reference()["tokens"]);
+  ASSERT_GE(tokens.size(), 5u);
+
+  for (const bool twoWindows : {false, true}) {
+    SCOPED_TRACE(twoWindows ? "two windows" : "one window");
+    std::vector<std::unique_ptr<Model::Decoder>> together, alone;
+    const auto start = [&](const std::shared_ptr<const AudioFeatures>& a, std::span<const int> prefix) {
+      together.push_back(model->decoder(a));
+      together.back()->feed(prefix);
+      alone.push_back(model->decoder(a));
+      alone.back()->feed(prefix);
+    };
+    start(audio, std::span(tokens).first(1));
+    start(twoWindows ? shorter : audio, std::span(tokens).first(3));
+    together.push_back(together[1]->clone());  // a branch of the second
+    alone.push_back(alone[1]->clone());
+
+    std::vector<Model::Decoder*> batch;
+    for (const auto& d : together) batch.push_back(d.get());
+    for (int step = 0; step < 3; ++step) {
+      const std::vector<int> next{tokens[1 + static_cast<std::size_t>(step)], tokens[3], tokens[static_cast<std::size_t>(step)]};
+      const Eigen::MatrixXf logits = model->feedEach(batch, next);
+      ASSERT_EQ(logits.rows(), model->config().vocabSize);
+      ASSERT_EQ(logits.cols(), 3);
+      for (std::size_t j = 0; j < 3; ++j) {
+        const Eigen::VectorXf expected = alone[j]->feed(std::span(&next[j], 1));
+        const float scale = std::max(1.0f, expected.cwiseAbs().maxCoeff());
+        EXPECT_LE((logits.col(static_cast<Eigen::Index>(j)) - expected).cwiseAbs().maxCoeff(), 1e-5f * scale)
+            << "step " << step << " hypothesis " << j;
+        EXPECT_EQ(together[j]->length(), alone[j]->length());
+      }
+    }
+  }
+}
+
+TEST(WhisperDecoder, HypothesesFedTogetherAreLeftAsTheyWereOnARefusal) {
+  const auto model = Model::load(fixtureFolder());
+  const auto audio = model->encode(model->logMel(clipSamples(), 120));
+  const std::vector<int> tokens = whispertest::ids(reference()["tokens"]);
+  const auto a = model->decoder(audio);
+  const auto b = model->decoder(audio);
+  a->feed(std::span(tokens).first(2));
+  const auto copy = a->clone();
+  std::vector<Model::Decoder*> batch{a.get(), b.get()};
+  const int outside = model->config().vocabSize;
+  EXPECT_THROW(model->feedEach(batch, std::vector<int>{tokens[2], outside}), ModelError);
+  EXPECT_THROW(model->feedEach(batch, std::vector<int>{tokens[2]}), ModelError);
+  std::vector<Model::Decoder*> twice{a.get(), a.get()};
+  EXPECT_THROW(model->feedEach(twice, std::vector<int>{tokens[2], tokens[2]}), ModelError);
+  EXPECT_EQ(a->length(), 2);
+  EXPECT_EQ(b->length(), 0);
+  // The refused calls left the cache as it was: a goes on as its copy does.
+  const Eigen::MatrixXf logits = model->feedEach(std::vector<Model::Decoder*>{a.get()}, std::vector<int>{tokens[2]});
+  EXPECT_LE((logits.col(0) - copy->feed(std::span(&tokens[2], 1))).cwiseAbs().maxCoeff(), 1e-5f);
+}
+
 TEST(WhisperDecoder, RefusesTokensOutsideTheVocabularyAndPastTheLastPosition) {
   const auto model = Model::load(fixtureFolder());
   const auto decoder = model->decoder(model->encode(model->logMel(clipSamples(), 120)));
