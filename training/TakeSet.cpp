@@ -38,7 +38,9 @@ std::vector<Take> parseTakes(const std::string& text, const std::string& sourceN
   std::vector<Take> takes;
   // An editor's UTF-8 byte-order mark is no part of the first wav's name.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  std::istringstream in(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text);
+  std::string_view body = text;
+  while (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+  std::istringstream in{std::string(body)};
   std::string row;
   std::size_t lineNumber = 0;
   while (std::getline(in, row)) {
@@ -47,6 +49,9 @@ std::vector<Take> parseTakes(const std::string& text, const std::string& sourceN
     if (row.find_first_not_of(" \t") == std::string::npos) continue;
     // A file name ends at a NUL wherever the system reads it.
     if (row.find('\0') != std::string::npos) malformed(sourceName, lineNumber, "a NUL character in the row");
+    // Anywhere else a byte-order mark would begin a name with an invisible
+    // character, which a list written back would lose at its start.
+    if (row.starts_with(kByteOrderMark)) malformed(sourceName, lineNumber, "a byte-order mark before the file name");
     if (takes.size() == kMaximumTakes) {
       malformed(sourceName, lineNumber, "more than " + std::to_string(kMaximumTakes) + " takes");
     }

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TakeList, AByteOrderMarkBeforeTheFirstRowIsSkipped) {
   const std::vector<Take> expected = {{"take01.wav", "exit"}, {"take02.wav", "toggle"}};
   EXPECT_EQ(parseTakes("\xEF\xBB\xBFtake01.wav\texit\ntake02.wav\ttoggle\n"), expected);
+  // Saved twice over by such an editor: every mark at the start goes.
+  EXPECT_EQ(parseTakes("\xEF\xBB\xBF\xEF\xBB\xBFtake01.wav\texit\ntake02.wav\ttoggle\n"), expected);
 }
 
 // What the row-per-line reading cannot show: a NUL inside the wav column (a
@@ -81,6 +83,9 @@ TEST(TakeList, ANulInARowAndTooManyRowsAreRefused) {
   } cases[] = {
       {"NUL in the wav", "a.wav\texit\nb.wav\0.txt\ttoggle\n"s, "takes.tsv line 2: "},
       {"NUL in the phrase", "a.wav\tex\0it\n"s, "takes.tsv line 1: "},
+      // A name that begins with an invisible mark, which a list written back
+      // would lose (found by the takes fuzzer).
+      {"mark before a later row's wav", "\n\xEF\xBB\xBF" "a.wav\texit\n"s, "takes.tsv line 2: "},
       {"too many rows",
        [] {
          std::string text;
