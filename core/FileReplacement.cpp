@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kNoRoom = "no permission or disk full";
 
+// The reason for a failed step, from the errno it left: a full file system
+// is named as such with the folder, so the user knows where to make room.
+std::string failure(const fs::path& folder) {
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT) return "no space left on " + folder.string();
+  return kNoRoom;
+}
+
 bool syncToDisk(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return false;
@@ -113,14 +121,17 @@ std::optional<std::string> replaceFile(const std::string& requested,
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) return std::string(kNoRoom);
+  if (fd < 0) return failure(folder);
   ::close(fd);
   Temporary temporary(name.data());
-  if (!write(temporary.path())) return std::string(kNoRoom);
-  if (::chmod(temporary.path().c_str(), existed ? (old.st_mode & 07777) : newFileMode) != 0) return std::string(kNoRoom);
-  if (!syncToDisk(temporary.path(), O_RDONLY)) return std::string(kNoRoom);
+  // errno is cleared so that a writer that fails without setting it is not
+  // reported with an error left over from before.
+  errno = 0;
+  if (!write(temporary.path())) return failure(folder);
+  if (::chmod(temporary.path().c_str(), existed ? (old.st_mode & 07777) : newFileMode) != 0) return failure(folder);
+  if (!syncToDisk(temporary.path(), O_RDONLY)) return failure(folder);
   makeNewerThan(temporary.path(), existed ? std::max(started, milliseconds(old.st_mtim)) : started);
-  if (std::rename(temporary.path().c_str(), path.c_str()) != 0) return std::string(kNoRoom);
+  if (std::rename(temporary.path().c_str(), path.c_str()) != 0) return failure(folder);
   temporary.release();
   // The rename reaches the disk with the folder; the replacement itself is
   // done, and a folder that cannot be synced (some file systems refuse) does

@@ -35,8 +35,10 @@ inline constexpr int kStaleTemporarySeconds = 60;
 inline constexpr mode_t kNewFileMode = 0644;
 
 // write fills the temporary, given by its path (it exists, empty); it
-// returns false when it could not. The result is the reason for a failure
-// (as "no permission or disk full"), or nothing when the file was replaced.
+// returns false when it could not (leaving errno as the failing call set
+// it). The result is the reason for a failure ("no space left on FOLDER"
+// when the file system is full, else "no permission or disk full"), or
+// nothing when the file was replaced.
 std::optional<std::string> replaceFile(const std::string& path,
                                        const std::function<bool(const std::string& temporary)>& write,
                                        mode_t newFileMode = kNewFileMode);

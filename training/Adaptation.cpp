@@ -305,8 +305,9 @@ void Run::writeInputs(const std::vector<Take>& takes) {
     std::istringstream in(takes[i].phrase);
     for (std::string w; in >> w;) words_ += (words_.empty() ? "" : " ") + w;
     const auto writeAudio = [&](const fs::path& path, const std::vector<std::int16_t>& heard) {
-      if (writeMono16kWav(path.string(), m_request.suppressNoise ? NoiseSuppressor::suppressAll(heard) : heard)) {
-        fail(QStringLiteral("the work folder cannot be written"));
+      if (const auto failure = writeMono16kWav(path.string(),
+                                               m_request.suppressNoise ? NoiseSuppressor::suppressAll(heard) : heard)) {
+        fail(QStringLiteral("the work folder cannot be written: ") + QString::fromStdString(*failure));
       }
     };
     // The noisy copies: the same words, heard through noise.

@@ -10,6 +10,7 @@
 #include "core/OrvimError.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/QuietVoice.h"
+#include "tests/support/SmallTmpfs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -567,3 +568,28 @@ TEST(SkinSettings, TheFileNeverGoesMissingDuringASave) {
   EXPECT_GT(looks, 300);
   EXPECT_EQ(missing, 0) << "of " << looks << " looks";
 }
+
+namespace {
+
+using SettingsOnAFullDisk = testsupport::SmallTmpfs;
+
+// The save's message says the disk is full and where, and the saved colours
+// stay as they were.
+TEST_F(SettingsOnAFullDisk, ASaveSaysNoSpaceLeftOnTheFolder) {
+  IniSettingsStore store(QString::fromStdString(folder()));
+  SkinPalette palette = defaults();
+  saveSkinSettings(store, palette);
+  const QByteArray before = readFile(store.filePath("Orvim"));
+  fill();
+  palette.SkinRed[0] = 1;
+  std::string message;
+  try {
+    saveSkinSettings(store, palette);
+  } catch (const OrvimError& e) {
+    message = e.messageText();
+  }
+  EXPECT_NE(message.find("no space left on " + folder() + "/Orvim"), std::string::npos) << message;
+  EXPECT_EQ(readFile(store.filePath("Orvim")), before);
+}
+
+}  // namespace

@@ -13,6 +13,8 @@
 
 #include "core/OrvimError.h"
 #include "training/TakeSet.h"
+#include "speech/WavFile.h"
+#include "tests/support/SmallTmpfs.h"
 
 namespace orvim {
 namespace {
@@ -200,6 +202,29 @@ TEST(TakeList, ThatIsMissingIsAnErrorNamingTheFile) {
     EXPECT_EQ(e.number(), toInt(ErrorNumber::TakesUnreadable));
     EXPECT_NE(e.messageText().find(dir.path().toStdString() + "/takes.tsv"), std::string::npos);
   }
+}
+
+using TakesOnAFullDisk = testsupport::SmallTmpfs;
+
+// What the training writes into a takes folder (the take's audio, the list
+// of takes) says the disk is full and where, and leaves no partial file.
+TEST_F(TakesOnAFullDisk, WritesSayNoSpaceLeftOnTheFolder) {
+  fill();
+  const std::string expected = "no space left on " + folder();
+  const auto wav = writeMono16kWav(folder() + "/take-1.wav", std::vector<std::int16_t>(16000 * 3, 100));
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_EQ(*wav, expected);
+  std::vector<Take> takes;
+  for (int i = 0; i < 600; ++i) takes.push_back({"take-" + std::to_string(i) + ".wav", "five plus three equals"});
+  std::string message;
+  try {
+    writeTakes(folder(), takes);
+  } catch (const OrvimError& e) {
+    message = e.messageText();
+  }
+  EXPECT_NE(message.find(expected), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(folder() + "/take-1.wav"));
+  EXPECT_FALSE(std::filesystem::exists(folder() + "/" + kTakesFileName));
 }
 
 }  // namespace
