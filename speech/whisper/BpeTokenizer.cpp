@@ -65,18 +65,6 @@ std::string tableTextToBytes(const QString& text) {
   return out;
 }
 
-QJsonObject parseObject(std::string_view json, const std::string& fileName) {
-  QJsonParseError error;
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &error);
-  if (error.error != QJsonParseError::NoError) {
-    throw ModelError(fileName + ": not JSON (" + error.errorString().toStdString() + " at byte " +
-                     std::to_string(error.offset) + ")");
-  }
-  if (!doc.isObject()) throw ModelError(fileName + ": not a JSON object");
-  return doc.object();
-}
-
 // Token ids far past any Whisper vocabulary are a corrupt file, not a model.
 constexpr int kMaxTokenId = 1 << 22;
 

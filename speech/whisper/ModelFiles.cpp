@@ -14,7 +14,6 @@
 #include <cstring>
 
 namespace orvim::whisper {
-namespace {
 
 QJsonObject parseObject(std::string_view json, const std::string& fileName) {
   QJsonParseError error;
@@ -27,6 +26,8 @@ QJsonObject parseObject(std::string_view json, const std::string& fileName) {
   if (!doc.isObject()) throw ModelError(fileName + ": not a JSON object");
   return doc.object();
 }
+
+namespace {
 
 // A whole number in [low, high], or ModelError naming the field.
 int wholeField(const QJsonObject& object, const char* key, int low, int high, const std::string& fileName) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <QJsonObject>
+
 #include "speech/whisper/WhisperModel.h"
 
 namespace orvim::whisper {
@@ -16,6 +18,10 @@ namespace orvim::whisper {
 // The whole of folder/name, a regular file of at most maxBytes; ModelError
 // ("vocab.json: missing") otherwise.
 std::string readModelFile(const std::string& folder, const std::string& name, std::size_t maxBytes);
+
+// The JSON object a model file holds; ModelError naming fileName when the
+// text is not JSON or not an object.
+QJsonObject parseObject(std::string_view json, const std::string& fileName);
 
 // config.json: the model's dimensions. Every field must be there, a whole
 // number in a sane range, the heads dividing the width.
